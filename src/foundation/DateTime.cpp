@@ -65,9 +65,9 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return false;
-    result = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                               static_cast<unsigned>(day)) -
-                                 kEpochOffset);
+    result = static_cast<double>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+        kEpochOffset);
     return true;
 }
 
@@ -75,7 +75,8 @@ bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime&
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
         millisecond < 0 || millisecond > 999)
         return false;
-    result = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / kMillisecondsPerDay;
+    result =
+        (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / kMillisecondsPerDay;
     return true;
 }
 
@@ -155,17 +156,24 @@ TDateTime DateTimeFromTimeT(std::time_t value) {
                           local.tm_min, std::min(local.tm_sec, 59));
 }
 
-std::time_t DateTimeToTimeT(TDateTime value) {
+std::tm DateTimeToTm(TDateTime value) {
     const DateParts d = DecodeDate(value);
     const TimeParts t = DecodeTime(value);
-    std::tm local{};
-    local.tm_year = d.year - 1900;
-    local.tm_mon = d.month - 1;
-    local.tm_mday = d.day;
-    local.tm_hour = t.hour;
-    local.tm_min = t.minute;
-    local.tm_sec = t.second;
-    local.tm_isdst = -1;
+    std::tm result{};
+    result.tm_year = d.year - 1900;
+    result.tm_mon = d.month - 1;
+    result.tm_mday = d.day;
+    result.tm_hour = t.hour;
+    result.tm_min = t.minute;
+    result.tm_sec = t.second;
+    result.tm_wday = DayOfWeek(value) - 1;
+    result.tm_yday = static_cast<int>(DateOf(value) - EncodeDate(d.year, 1, 1));
+    result.tm_isdst = -1;
+    return result;
+}
+
+std::time_t DateTimeToTimeT(TDateTime value) {
+    std::tm local = DateTimeToTm(value);
     return std::mktime(&local);
 }
 
@@ -173,9 +181,12 @@ TDateTime Now() {
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
     const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
-    return DateTimeFromTimeT(seconds) + static_cast<double>(ms.count() % 1000) / kMillisecondsPerDay;
+    return DateTimeFromTimeT(seconds) +
+           static_cast<double>(ms.count() % 1000) / kMillisecondsPerDay;
 }
 
-TDateTime Today() { return DateOf(Now()); }
+TDateTime Today() {
+    return DateOf(Now());
+}
 
 }  // namespace quillon

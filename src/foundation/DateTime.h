@@ -51,6 +51,9 @@ TDateTime IncMonth(TDateTime value, int months);
 TDateTime Now();
 TDateTime Today();
 
+// The broken-down form of the C library (tm_wday and tm_yday filled, tm_isdst -1).
+std::tm DateTimeToTm(TDateTime value);
+
 // Conversions to and from the system clock, in local time.
 TDateTime DateTimeFromTimeT(std::time_t value);
 std::time_t DateTimeToTimeT(TDateTime value);

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace quillon {
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 
 class LoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("quillon-log-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-        file_ = (folder_ / "Log.log").string();
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::vector<std::string> ReadLines() const {
         std::ifstream in(file_);
         std::vector<std::string> lines;
@@ -32,8 +24,9 @@ protected:
         return lines;
     }
 
-    fs::path folder_;
-    std::string file_;
+    testing::TempFolder temp_;
+    fs::path folder_ = temp_.Root();
+    std::string file_ = temp_.Path("Log.log");
 };
 
 TEST_F(LoggingTest, EachRunStartsANewFileAndAppendsItsOwnLines) {

@@ -1,0 +1,152 @@
+#include "foundation/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/Exceptions.h"
+
+namespace quillon {
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Whether LegalFileName replaces the byte at index i of path.
+bool NeedsEncoding(std::string_view path, std::size_t i) {
+    const char c = path[i];
+    if (c == '/') return i + 1 < path.size() && IsSeparator(path[i + 1]);
+    if (c == ':') return i != 1;
+    return static_cast<unsigned char>(c) < 32 || std::strchr("\"%&*<>?|\\", c) != nullptr;
+}
+
+std::string FromQtPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string WithSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// folder + "Quillon/", created when missing.
+std::string ProgramFolderIn(const std::string& folder) {
+    std::string result = WithSeparator(folder) + "Quillon/";
+    ForceDirectories(result);
+    return result;
+}
+
+}  // namespace
+
+std::string LegalFileName(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (NeedsEncoding(path, i)) {
+            const auto byte = static_cast<unsigned char>(path[i]);
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0x0F];
+        } else {
+            result += path[i];
+        }
+    }
+    return result;
+}
+
+bool IsValidPath(std::string_view path) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const bool leadingDoubleSeparator = i == 0 && path[i] == '/';
+        if (NeedsEncoding(path, i) && !leadingDoubleSeparator) return false;
+    }
+    return true;
+}
+
+std::string UniqueFolderName(std::string_view folder) {
+    std::string base(folder);
+    if (base.size() > 1 && IsSeparator(base.back())) base.pop_back();
+    std::string candidate = base;
+    struct stat info {};
+    for (int n = 2; lstat(candidate.c_str(), &info) == 0; ++n)
+        candidate = base + "(" + std::to_string(n) + ")";
+    return candidate;
+}
+
+bool DeleteFileIfExists(const std::string& path) {
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RemoveFolder(const std::string& path) {
+    return rmdir(path.c_str()) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return IsFolder(folder);
+}
+
+std::int64_t FileSizeOf(const std::string& path) {
+    // O_NONBLOCK so that opening a fifo does not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return ok ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+std::string TemporaryFolder() {
+    static const char* const kMessage = "Error finding temporary folder";
+    // Qt gives an empty path when $TMPDIR names nothing that exists.
+    const std::string folder = FromQtPath(QDir::tempPath());
+    if (folder.empty()) throw EOSError(kMessage, ENOENT);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) throw EOSError(kMessage, errno);
+    if (!S_ISDIR(info.st_mode)) throw EOSError(kMessage, ENOTDIR);
+    return WithSeparator(folder);
+}
+
+std::string TemporaryFileName(std::string_view prefix) {
+    std::string name = TemporaryFolder();
+    name += prefix;
+    name += "XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw EOSError("Error creating temporary file", errno);
+    close(fd);
+    return name;
+}
+
+std::string AppDataFolder() {
+    return ProgramFolderIn(
+        FromQtPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+}
+
+std::string DocumentsFolder() {
+    // Only an existing documents folder is used: a server account often has
+    // none, and the copies then go straight into the home folder.
+    const std::string documents =
+        FromQtPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!documents.empty() && IsFolder(documents)) return ProgramFolderIn(documents);
+    return ProgramFolderIn(FromQtPath(QDir::homePath()));
+}
+
+}  // namespace quillon

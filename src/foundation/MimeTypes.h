@@ -1,0 +1,32 @@
+#pragma once
+
+// Content types of file extensions from the system's MIME database.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace quillon {
+
+// A table in the form of "/etc/mime.types": one content type per line
+// followed by its extensions, separated by blanks; "#" starts a comment. When
+// an extension is listed twice, the first line wins.
+class TMimeTable {
+public:
+    explicit TMimeTable(std::string_view text);
+
+    // The content type of ext (with or without its leading "."), ignoring
+    // case; empty when the table does not list it.
+    std::string TypeOf(std::string_view ext) const;
+
+private:
+    std::unordered_map<std::string, std::string> types_;  // lower-case extension -> type
+};
+
+// The content type of ext (with or without its leading "."), ignoring case:
+// from "/etc/mime.types" (read once, on first use), else from the
+// shared-mime-info database; empty when neither knows it. Safe to call from
+// any thread.
+std::string MimeTypeOfExtension(std::string_view ext);
+
+}  // namespace quillon
