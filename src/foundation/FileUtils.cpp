@@ -150,3 +150,58 @@ std::string DocumentsFolder() {
 }
 
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* what, const std::string& path, int code) {
+    throw EOSError(std::string(what) + " \"" + path + "\": " + std::strerror(code), code);
+}
+
+}  // namespace
+
+void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) RaiseFileError("Cannot create file", path, errno);
+    // An existing file keeps its old bits through O_CREAT; set them explicitly.
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    std::size_t written = 0;
+    int error = 0;
+    while (written < content.size() && error == 0) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n >= 0)
+            written += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(path.c_str());
+        RaiseFileError("Cannot write file", path, error);
+    }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseFileError("Cannot open file", path, errno);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int code = errno;
+            ::close(fd);
+            RaiseFileError("Cannot read file", path, code);
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+}  // namespace quillon

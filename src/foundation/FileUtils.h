@@ -39,6 +39,15 @@ bool ForceDirectories(const std::string& path);
 // file or cannot be opened.
 std::int64_t FileSizeOf(const std::string& path);
 
+// Writes content to path (replacing it) with the given permission bits and
+// flushes it to the disk before returning. Raises EOSError with the system's
+// error text when the file cannot be created or written; a failed write
+// removes the partial file.
+void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode = 0644);
+
+// The whole content of a file; raises EOSError when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // The system's temporary folder with a trailing "/". Raises EOSError "Error
 // finding temporary folder" when it does not exist or is not a folder.
 std::string TemporaryFolder();

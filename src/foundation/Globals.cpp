@@ -1,0 +1,319 @@
+#include "foundation/Globals.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include "foundation/DataStreamer.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/IniFile.h"
+#include "foundation/Logging.h"
+#include "foundation/PasswordText.h"
+#include "foundation/SysUtil2.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kSection = "Settings";
+constexpr std::array<std::string_view, 5> kDialProtectionWords = {"None", "Low", "LowMed", "Medium",
+                                                                  "Total"};
+// Files an older installation kept beside the program.
+constexpr std::array<const char*, 8> kOlderDataFiles = {"Sites.dat",   "active.dat",  "AutoLog.txt",
+                                                        "Errors.txt",  "active.html", "history.dat",
+                                                        "Globals.dat", "NewData.dat"};
+
+// A string setting stored as PasswordText (Text is std::string, const or not).
+template <class Text>
+struct Password {
+    Text& text;
+};
+template <class Text>
+Password<Text> AsPassword(Text& text) {
+    return {text};
+}
+
+// Calls visit(key, field) for every setting, in the order of the file.
+template <class Settings, class Visitor>
+void VisitSettings(Settings& s, Visitor&& visit) {
+    visit("Retries", s.Retries);
+    visit("TimeOut", s.TimeOut);
+    visit("Paralel", s.Paralel);
+    visit("Disconnect", s.Disconnect);
+    visit("UseProxy", s.UseProxy);
+    visit("ProxyName", s.ProxyName);
+    visit("ProxyPort", s.ProxyPort);
+    visit("ProxyUsername", s.ProxyUsername);
+    visit("Key", AsPassword(s.Key));
+    visit("DefaultRoot", s.DefaultRoot);
+    visit("DefaultRange", s.DefaultRange);
+    visit("DefaultSpeed", s.DefaultSpeed);
+    visit("Recycle", s.Recycle);
+    visit("Connection", s.Connection);
+    visit("UseDialup", s.UseDialup);
+    visit("SilentConnect", s.SilentConnect);
+    visit("Clipboard", s.Clipboard);
+    visit("DialProtection", s.DialProtection);
+    visit("Notify", s.Notify);
+    visit("LargeFile", s.LargeFile);
+    visit("VerboseLog", s.VerboseLog);
+    visit("Referer", s.Referer);
+    visit("CustomReferer", s.CustomReferer);
+    visit("Usebrowser", s.Usebrowser);
+    visit("HomeToRoot", s.HomeToRoot);
+    visit("SchStartAutomatic", s.SchStartAutomatic);
+    visit("SchDisconnect", s.SchDisconnect);
+    visit("SchClose", s.SchClose);
+    visit("schShutDown", s.schShutDown);
+    visit("SchMaxTime", s.SchMaxTime);
+    visit("SchMaxAllFiles", s.SchMaxAllFiles);
+    visit("SchMaxSiteFiles", s.SchMaxSiteFiles);
+    visit("SchManStart", s.SchManStart);
+    visit("ShowImages", s.ShowImages);
+    visit("LastInfoUpdate", s.LastInfoUpdate);
+    visit("SocksAuthenticate", s.SocksAuthenticate);
+    visit("SocksServer", s.SocksServer);
+    visit("SocksPort", s.SocksPort);
+    visit("SocksLevel", s.SocksLevel);
+    visit("SocksUserCode", s.SocksUserCode);
+    visit("SocksPassword", AsPassword(s.SocksPassword));
+    visit("NavigateBrowserOnly", s.NavigateBrowserOnly);
+    visit("NewsFeedLastUpdate", s.NewsFeedLastUpdate);
+    visit("ShowInTray", s.ShowInTray);
+}
+
+// Field readers: a text that is not of the field's form leaves the field as it
+// is, the way INI readers treat a bad number; a bad password raises.
+template <class Number>
+void ReadNumber(const std::string& text, Number& field) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) field = value;
+}
+void ReadValue(const std::string& text, int& field) { ReadNumber(text, field); }
+void ReadValue(const std::string& text, bool& field) {
+    int value = field ? 1 : 0;
+    ReadValue(text, value);
+    field = value != 0;
+}
+void ReadValue(const std::string& text, double& field) { ReadNumber(text, field); }
+void ReadValue(const std::string& text, std::string& field) {
+    field = text;
+}
+void ReadValue(const std::string& text, TDialProtection& field) {
+    DialProtectionFromWord(text, field);
+}
+void ReadValue(const std::string& text, Password<std::string> password) {
+    password.text = DecodePasswordText(text);
+}
+
+std::string WriteValue(int field) {
+    return std::to_string(field);
+}
+std::string WriteValue(bool field) {
+    return field ? "1" : "0";
+}
+std::string WriteValue(double field) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, field);
+    return std::string(buffer, result.ptr);
+}
+std::string WriteValue(const std::string& field) {
+    return field;
+}
+std::string WriteValue(TDialProtection field) {
+    return std::string(DialProtectionWord(field));
+}
+std::string WriteValue(Password<const std::string> password) {
+    return EncodePasswordText(password.text);
+}
+
+std::mutex handlerLock;
+TSettingsErrorHandler& ErrorHandler() {
+    static TSettingsErrorHandler handler;
+    return handler;
+}
+
+void ReportError(const std::string& message) {
+    TSettingsErrorHandler handler;
+    {
+        std::lock_guard guard(handlerLock);
+        handler = ErrorHandler();
+    }
+    if (handler)
+        handler(message);
+    else
+        std::cerr << message << '\n';
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+std::string RunningProgramFolder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return WithSlash(std::filesystem::current_path(error).string());
+    return WithSlash(program.parent_path().string());
+}
+
+void CopyOlderInstallation(const TProgramFolders& folders) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(folders.DataFolder + "Sites.dat", error)) return;
+    if (fs::equivalent(folders.ProgramFolder, folders.DataFolder, error)) return;
+    for (const char* name : kOlderDataFiles) {
+        // Failures are silent; a file already in the data folder is kept.
+        fs::copy_file(folders.ProgramFolder + name, folders.DataFolder + name,
+                      fs::copy_options::skip_existing, error);
+    }
+}
+
+struct GlobalState {
+    TSettings settings;
+    TProgramFolders folders;
+    std::unique_ptr<TDataStreamer> newData;
+};
+
+GlobalState& State() {
+    static GlobalState state;
+    return state;
+}
+
+}  // namespace
+
+std::string_view DialProtectionWord(TDialProtection value) {
+    return value < kDialProtectionWords.size() ? kDialProtectionWords[value] : "None";
+}
+
+bool DialProtectionFromWord(std::string_view word, TDialProtection& value) {
+    for (std::size_t i = 0; i < kDialProtectionWords.size(); ++i) {
+        if (SameText(word, kDialProtectionWords[i])) {
+            value = static_cast<TDialProtection>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TSettings::Defaults(const std::string& defaultRoot) {
+    *this = TSettings{};
+    DefaultRoot = defaultRoot;
+}
+
+void TSettings::Load(const std::string& fileName) {
+    TIniFile ini;
+    try {
+        ini = TIniFile::Load(fileName);
+    } catch (const std::exception& e) {
+        ReportError(std::string("Error reading settings file: ") + e.what());
+        return;
+    }
+    VisitSettings(*this, [&](std::string_view key, auto&& field) {
+        const std::optional<std::string> text = ini.Read(kSection, key);
+        if (!text) return;
+        try {
+            ReadValue(*text, field);
+        } catch (const std::exception& e) {
+            ReportError(std::string("Error reading settings file: ") + std::string(key) + ": " +
+                        e.what());
+        }
+    });
+}
+
+void TSettings::Save(const std::string& fileName) const {
+    try {
+        TIniFile ini = TIniFile::Load(fileName);
+        VisitSettings(*this, [&](std::string_view key, const auto& field) {
+            ini.Write(kSection, key, WriteValue(field));
+        });
+        ini.Save(fileName);
+    } catch (const std::exception& e) {
+        ReportError(std::string("Error writing settings file: ") + e.what());
+    }
+}
+
+std::string UserAgentText(int kind, std::string_view customText) {
+    // The agent texts name a Windows system; with no Windows version to read,
+    // the name is the one used when the version cannot be read.
+    constexpr std::string_view kSystemName = "Windows 95";
+    switch (kind) {
+        case 1:
+            return "Mozilla/4.0 (compatible; MSIE 7.0; " + std::string(kSystemName) +
+                   "; .NET CLR 1.1.4322; IEMB3; IEMB3)";
+        case 2:
+            return "Mozilla/5.0 (Windows; U; " + std::string(kSystemName) +
+                   "; en-US; rv:1.8.1.1) Gecko/20061204 Firefox/2.0.0.1)";
+        case 3:
+            return std::string(customText);
+        default:
+            return "Marlowe Pro/3.26";
+    }
+}
+
+void SetSettingsErrorHandler(TSettingsErrorHandler handler) {
+    std::lock_guard guard(handlerLock);
+    ErrorHandler() = std::move(handler);
+}
+
+TSettings& Settings() {
+    return State().settings;
+}
+
+const TProgramFolders& ProgramFolders() {
+    return State().folders;
+}
+
+TDataStreamer& NewDataStreamer() {
+    GlobalState& state = State();
+    if (!state.newData) throw Exception("The data files are not open yet");
+    return *state.newData;
+}
+
+TProgramFolders DefaultProgramFolders() {
+    TProgramFolders folders;
+    folders.DataFolder = AppDataFolder();
+    folders.DefaultRootFolder = DocumentsFolder();
+    folders.ProgramFolder = RunningProgramFolder();
+    folders.PageFolder = folders.DataFolder + "html/";
+    return folders;
+}
+
+void StartGlobals() {
+    StartGlobals(DefaultProgramFolders());
+}
+
+void StartGlobals(const TProgramFolders& given) {
+    GlobalState& state = State();
+    TProgramFolders folders = given;
+    folders.DataFolder = WithSlash(folders.DataFolder);
+    folders.DefaultRootFolder = WithSlash(folders.DefaultRootFolder);
+    folders.ProgramFolder = WithSlash(folders.ProgramFolder);
+    folders.PageFolder = WithSlash(folders.PageFolder);
+    ForceDirectories(folders.DataFolder);
+    ForceDirectories(folders.DefaultRootFolder);
+    ForceDirectories(folders.PageFolder);
+    state.folders = folders;
+
+    TLog::EventLog().SetFile(folders.DataFolder + "Log.log");
+    CopyOlderInstallation(folders);
+    state.newData = std::make_unique<TDataStreamer>(folders.DataFolder + "NewData.dat");
+
+    state.settings.Defaults(folders.DefaultRootFolder);
+    state.settings.Load(folders.DataFolder + "Globals.dat");
+    state.settings.CustomReferer =
+        UserAgentText(state.settings.Referer, state.settings.CustomReferer);
+}
+
+void SaveGlobals() {
+    GlobalState& state = State();
+    if (state.folders.DataFolder.empty()) return;
+    state.settings.Save(state.folders.DataFolder + "Globals.dat");
+}
+
+}  // namespace quillon
