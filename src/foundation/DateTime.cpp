@@ -12,7 +12,7 @@ namespace {
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 // Days from 1970-01-01 for a proleptic Gregorian date (Howard Hinnant's algorithm).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+constexpr long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -35,7 +35,7 @@ DateParts CivilFromDays(long long z) {
 }
 
 // Day number of 30 December 1899 counted from 1970-01-01.
-const long long kEpochOffset = DaysFromCivil(1899, 12, 30);
+constexpr long long kEpochOffset = DaysFromCivil(1899, 12, 30);
 
 // Whole days and milliseconds of the day. Negative values keep the day in the
 // integer part and the time of day in the magnitude of the fraction.

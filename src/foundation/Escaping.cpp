@@ -139,6 +139,16 @@ std::string XMLDecode(std::string_view text) {
     return result;
 }
 
+// Every "&" of encoded text starts an entity, so turning "&quot;" back first
+// cannot create a new one.
+std::string XMLEncodeAttribute(std::string_view text) {
+    return ReplaceString(XMLEncode(text), "\"", "&quot;");
+}
+
+std::string XMLDecodeAttribute(std::string_view text) {
+    return XMLDecode(ReplaceString(text, "&quot;", "\""));
+}
+
 std::string JSEscape(std::string_view text) {
     std::string result;
     result.reserve(text.size() + text.size() / 8);

@@ -55,6 +55,11 @@ std::string UnQuoteChars(std::string_view text);
 std::string XMLEncode(std::string_view text);
 std::string XMLDecode(std::string_view text);
 
+// The same for a value stored inside double quotes: '"' is written as
+// "&quot;" as well, and read back. Exact for every text the encoder wrote.
+std::string XMLEncodeAttribute(std::string_view text);
+std::string XMLDecodeAttribute(std::string_view text);
+
 // A backslash before every double quote, single quote and backslash.
 std::string JSEscape(std::string_view text);
 

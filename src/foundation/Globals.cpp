@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Logging.h"
 #include "foundation/PasswordText.h"
+#include "foundation/StoredValues.h"
 #include "foundation/SysUtil2.h"
 
 namespace quillon {
@@ -88,19 +88,17 @@ void VisitSettings(Settings& s, Visitor&& visit) {
 
 // Field readers: a text that is not of the field's form leaves the field as it
 // is, the way INI readers treat a bad number; a bad password raises.
-template <class Number>
-void ReadNumber(const std::string& text, Number& field) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size()) field = value;
+void ReadValue(const std::string& text, int& field) {
+    ParseWholeNumber(text, field);
 }
-void ReadValue(const std::string& text, int& field) { ReadNumber(text, field); }
 void ReadValue(const std::string& text, bool& field) {
     int value = field ? 1 : 0;
-    ReadValue(text, value);
+    ParseWholeNumber(text, value);
     field = value != 0;
 }
-void ReadValue(const std::string& text, double& field) { ReadNumber(text, field); }
+void ReadValue(const std::string& text, TDateTime& field) {
+    ParseDayCount(text, field);
+}
 void ReadValue(const std::string& text, std::string& field) {
     field = text;
 }
@@ -117,10 +115,8 @@ std::string WriteValue(int field) {
 std::string WriteValue(bool field) {
     return field ? "1" : "0";
 }
-std::string WriteValue(double field) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, field);
-    return std::string(buffer, result.ptr);
+std::string WriteValue(TDateTime field) {
+    return DayCountText(field);
 }
 std::string WriteValue(const std::string& field) {
     return field;

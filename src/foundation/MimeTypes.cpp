@@ -1,68 +1,102 @@
 #include "foundation/MimeTypes.h"
 
 #include <QMimeDatabase>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 namespace {
 
-std::string LowerCaseExtension(std::string_view ext) {
+std::string ExtensionKey(std::string_view ext) {
     if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
-    std::string result(ext);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
+    return LowerCase(ext);
 }
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string ReadFile(const char* fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+TTypeRegistrations SharedMimeInfoRegistrations() {
+    TTypeRegistrations result;
+    // QMimeDatabase may be used from any thread.
+    const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
+    for (const QMimeType& type : types) {
+        TTypeRegistration registration{type.name().toStdString(), {}};
+        for (const QString& suffix : type.suffixes()) {
+            // "tar.gz" and the like never match: an extension is what follows
+            // the last ".".
+            if (!suffix.contains(QLatin1Char('.')))
+                registration.Extensions.push_back(suffix.toStdString());
+        }
+        if (!registration.Extensions.empty()) result.push_back(std::move(registration));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return a.MimeType < b.MimeType; });
+    return result;
 }
 
 const TMimeTable& SystemTable() {
-    static const TMimeTable table(ReadFile("/etc/mime.types"));
+    static const TMimeTable table = [] {
+        try {
+            return TMimeTable(ReadWholeFile("/etc/mime.types"));
+        } catch (const EOSError&) {
+            return TMimeTable({});
+        }
+    }();
     return table;
 }
 
 }  // namespace
 
-TMimeTable::TMimeTable(std::string_view text) {
+TTypeRegistrations ParseMimeTypes(std::string_view text) {
+    TTypeRegistrations result;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         line = line.substr(0, line.find('#'));
 
-        std::string type;
+        TTypeRegistration registration;
         std::size_t pos = 0;
-        while (pos < line.size()) {
+        for (;;) {
             while (pos < line.size() && IsBlank(line[pos])) ++pos;
             const std::size_t start = pos;
             while (pos < line.size() && !IsBlank(line[pos])) ++pos;
             if (pos == start) break;
             const std::string_view word = line.substr(start, pos - start);
-            if (type.empty())
-                type = word;
+            if (registration.MimeType.empty())
+                registration.MimeType = word;
             else
-                types_.try_emplace(LowerCaseExtension(word), type);
+                registration.Extensions.emplace_back(word);
         }
+        if (!registration.Extensions.empty()) result.push_back(std::move(registration));
     }
+    return result;
+}
+
+TTypeRegistrations SystemTypeRegistrations(const std::string& mimeTypesFile) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(mimeTypesFile, ignored)) return SharedMimeInfoRegistrations();
+    return ParseMimeTypes(ReadWholeFile(mimeTypesFile));
+}
+
+TMimeTable::TMimeTable(std::string_view text) {
+    for (const TTypeRegistration& registration : ParseMimeTypes(text))
+        for (const std::string& ext : registration.Extensions)
+            types_.try_emplace(ExtensionKey(ext), registration.MimeType);
 }
 
 std::string TMimeTable::TypeOf(std::string_view ext) const {
-    const auto found = types_.find(LowerCaseExtension(ext));
+    const auto found = types_.find(ExtensionKey(ext));
     return found == types_.end() ? std::string() : found->second;
 }
 
 std::string MimeTypeOfExtension(std::string_view ext) {
-    const std::string key = LowerCaseExtension(ext);
+    const std::string key = ExtensionKey(ext);
     // An "extension" taken from an address may run into its path.
     if (key.empty() || key.find('/') != std::string::npos) return {};
     std::string type = SystemTable().TypeOf(key);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "foundation/StoredValues.h"
 #include "foundation/SysUtil2.h"
 
 namespace quillon {
@@ -15,14 +16,6 @@ namespace {
 std::string_view WithoutPlus(std::string_view text) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     return text;
-}
-
-// A decimal whole number filling the whole text, within 64 bits.
-bool ParseWhole(std::string_view text, std::int64_t& value) {
-    text = WithoutPlus(text);
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
 }
 
 // A finite decimal number filling the whole text ("1.5", ".5", "-2", "1e5").
@@ -95,14 +88,6 @@ bool RoundToInteger(double value, std::int64_t& result) {
     return true;
 }
 
-bool StringIsTrue(const std::string& text) {
-    std::int64_t number = 0;
-    if (ParseWhole(text, number)) return number != 0;
-    if (text.empty()) return false;
-    const char first = text[0];
-    return first == 'T' || first == 't' || first == 'Y' || first == 'y';
-}
-
 bool IsFloating(TVariableType type) {
     return type == vtFloat || type == vtDateTime;
 }
@@ -149,7 +134,7 @@ bool TCustomVariable::AsBoolean() const {
         case vtDateTime:
             return float_ != 0;
         case vtString:
-            return StringIsTrue(string_);
+            return StoredFlagIsTrue(string_);
     }
     return false;
 }
@@ -170,7 +155,7 @@ std::int64_t TCustomVariable::AsInteger() const {
             if (!RoundToInteger(float_, result)) ConversionFailed();
             break;
         case vtString:
-            if (!ParseWhole(string_, result)) ConversionFailed();
+            if (!ParseWholeNumber(string_, result)) ConversionFailed();
             break;
     }
     return result;
@@ -286,7 +271,7 @@ void TCustomVariable::MakeNumeric() {
     if (type_ != vtString) return;
     std::int64_t whole = 0;
     double number = 0;
-    if (ParseWhole(string_, whole))
+    if (ParseWholeNumber(string_, whole))
         SetAsInteger(whole);
     else if (ParseFloat(string_, number))
         SetAsFloat(number);

@@ -30,8 +30,7 @@ constexpr std::array<StatusTexts, kFileStatusCount> kStatusTexts = {{
     {"CantResolve", "DNS error", "DNS error (I couldn't find the site)."},
     {"NetworkError", "Network error", "A network error occured."},
     {"ConnectError", "Error connecting", "I couldn't connect to the site."},
-    {"CreateError", "Creation error",
-     "There was an error creating a component I needed to use"},
+    {"CreateError", "Creation error", "There was an error creating a component I needed to use"},
     {"LocationChange", "Redirected", "The file was redirected to another file"},
     {"Downloadingupdate", "Downloading", "File is currently being downloaded"},
 }};
@@ -43,8 +42,14 @@ const StatusTexts& TextsOf(FileStatus status) {
 
 }  // namespace
 
-std::string_view FileStatusName(FileStatus status) { return TextsOf(status).name; }
-std::string_view FileStatusShortText(FileStatus status) { return TextsOf(status).shortText; }
-std::string_view FileStatusLongText(FileStatus status) { return TextsOf(status).longText; }
+std::string_view FileStatusName(FileStatus status) {
+    return TextsOf(status).name;
+}
+std::string_view FileStatusShortText(FileStatus status) {
+    return TextsOf(status).shortText;
+}
+std::string_view FileStatusLongText(FileStatus status) {
+    return TextsOf(status).longText;
+}
 
 }  // namespace quillon

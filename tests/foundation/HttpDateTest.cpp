@@ -147,19 +147,11 @@ protected:
         savedLocale_ = std::setlocale(LC_TIME, nullptr);
         std::setlocale(LC_TIME, "C");
     }
-    void TearDown() override {
-        zone_.reset();
-        tzset();
-        std::setlocale(LC_TIME, savedLocale_.c_str());
-    }
-    void SetZone(const char* tz) {
-        zone_.reset();
-        zone_.emplace("TZ", tz);
-        tzset();
-    }
+    void TearDown() override { std::setlocale(LC_TIME, savedLocale_.c_str()); }
+    void SetZone(const char* tz) { zone_.Set(tz); }
 
 private:
-    std::optional<testing::ScopedEnv> zone_;
+    testing::ScopedTimeZone zone_;
     std::string savedLocale_;
 };
 

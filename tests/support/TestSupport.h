@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -72,6 +73,28 @@ private:
 
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Fixes the local time zone (TZ) until the end of the scope or the next Set.
+class ScopedTimeZone {
+public:
+    ScopedTimeZone() = default;
+    explicit ScopedTimeZone(const char* tz) { Set(tz); }
+    ~ScopedTimeZone() {
+        zone_.reset();
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+    void Set(const char* tz) {
+        zone_.reset();
+        zone_.emplace("TZ", tz);
+        tzset();
+    }
+
+private:
+    std::optional<ScopedEnv> zone_;
 };
 
 }  // namespace quillon::testing

@@ -1,0 +1,153 @@
+#include "sitemodel/QlnUtils.h"
+
+#include <algorithm>
+
+#include "foundation/Escaping.h"
+#include "foundation/FileUtils.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/FileData.h"
+#include "sitemodel/SafePaths.h"
+#include "sitemodel/UFileTypes.h"
+
+namespace quillon {
+namespace {
+
+// How a local name is to get the extension of its content type.
+enum class ExtensionChange {
+    Keep,
+    // Appended, unless the name got its extension from here before: then
+    // that one is replaced.
+    AppendOrReplace,
+    // Replaces the name's extension (or is added when it has none).
+    Replace,
+};
+
+struct ExtensionRule {
+    ExtensionChange change = ExtensionChange::Keep;
+    std::string extension;  // with its dot
+};
+
+// The content type without parameters, lower case.
+std::string BareContentType(std::string_view type) {
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    return LowerCase(type);
+}
+
+// The rule for a name with the extension ext (with its dot) and content type.
+ExtensionRule RuleFor(std::string_view ext, const std::string& type, const TFileTypes& fileTypes,
+                      const TMimeTypes& mimeTypes) {
+    if (type.empty()) return {};
+    if (type == "text/html") {
+        if (SameText(ext, ".html") || SameText(ext, ".htm")) return {};
+        return {ExtensionChange::AppendOrReplace, ".html"};
+    }
+    if (type == "application/zip") {
+        if (SameText(ext, ".zip")) return {};
+        return {ExtensionChange::AppendOrReplace, ".zip"};
+    }
+    // An extension that already stands for the type stays: a system table
+    // lists several extensions for many types ("jpeg jpg jpe") and names only
+    // one of them as the type's extension.
+    if (!ext.empty() && fileTypes.TypeOfExtension(ext) == type) return {};
+    if (type == "image/jpeg" || type == "image/gif") {
+        const std::string extension = mimeTypes.ExtensionOfType(type);
+        if (extension.empty() || SameText(ext, "." + extension)) return {};
+        return {ExtensionChange::AppendOrReplace, "." + extension};
+    }
+    const std::string extension = fileTypes.ExtensionOfType(type);
+    if (extension.empty()) return {};
+    return {ExtensionChange::Replace, "." + extension};
+}
+
+}  // namespace
+
+AddressKind AddressKindOf(std::string_view address) {
+    if (HasQuery(address)) return akFile;
+    const AddressSplit split = SplitAddress(address);
+    if (!split.name.empty() && split.extension.empty()) return akAmbiguous;
+    if (!split.name.empty() || !split.extension.empty()) return akFile;
+    return akDirectory;
+}
+
+std::string NormalizeAddress(std::string_view address) {
+    const std::string decoded =
+        TEscapeList::Instance().DecodeEntities(ReplaceString(address, " ", "%20"));
+    std::string result;
+    result.reserve(decoded.size());
+    for (const char c : decoded) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 128) {
+            result += '%';
+            result += ByteToHex(byte);
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+bool AddressToFileName(int entryCount, std::string_view formData, std::string& name) {
+    if (StartsText("file:", name)) name.erase(0, std::min<std::size_t>(8, name.size()));
+    name.resize(std::min(name.find('#'), name.size()));
+
+    const std::size_t query = name.find('?');
+    const bool numbered = query != std::string::npos || !formData.empty();
+    if (numbered) {
+        name.resize(std::min(query, name.size()));
+        name += '.';
+        name += std::to_string(entryCount);
+        name += ".html";
+    }
+
+    name = ReplaceString(name, "%20", " ");
+    std::replace(name.begin(), name.end(), '%', '$');
+    name = LegalFileName(name);
+    return numbered;
+}
+
+std::string LocalNameForAddress(std::string_view siteFolder, std::string_view root,
+                                std::string_view address, std::string_view formData, int entryCount,
+                                bool& numbered) {
+    std::string folder(siteFolder);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string path = URLToLocalPath(address, folder, root);
+    std::string below = path.substr(std::min(folder.size(), path.size()));
+    numbered = AddressToFileName(entryCount, formData, below);
+    return OutsideDataSubfolder(folder, SafeLocalName(folder, folder + below));
+}
+
+std::string FileNameForEntry(PFileData* entry, std::string_view siteFolder) {
+    return FileNameForEntry(entry, siteFolder, FileTypes(), MimeTypes());
+}
+
+std::string FileNameForEntry(PFileData* entry, std::string_view siteFolder,
+                             const TFileTypes& fileTypes, const TMimeTypes& mimeTypes) {
+    if (entry == nullptr) return {};
+    std::string name = entry->GetLocalName();
+    const std::uint8_t flags = entry->GetFlags();
+    if ((flags & ffNameFixed) == 0) {
+        const std::string ext = ExtractFileExt(name);
+        const ExtensionRule rule =
+            RuleFor(ext, BareContentType(entry->GetFileType()), fileTypes, mimeTypes);
+        if (rule.change != ExtensionChange::Keep) {
+            if (rule.change == ExtensionChange::Replace || (flags & ffNewExtension) != 0)
+                name.resize(name.size() - ext.size());
+            name += rule.extension;
+            entry->SetFlags(static_cast<std::uint8_t>(flags | ffNewExtension));
+        }
+    }
+    return SafeLocalName(siteFolder, name);
+}
+
+std::string StripIndexName(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view segment = path.substr(start);
+    if (SameText(segment, "index.html") || SameText(segment, "index.htm"))
+        return std::string(path.substr(0, start));
+    return std::string(path);
+}
+
+}  // namespace quillon

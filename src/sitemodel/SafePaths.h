@@ -1,0 +1,48 @@
+#pragma once
+
+// The gate every local name made from an address passes before the program
+// writes, reads or records a file under it. Addresses come from web pages, so
+// their names must not reach outside the site folder, nor be names the file
+// system refuses.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// The subfolder of a site folder holding the site's own data files.
+inline constexpr std::string_view kSiteDataSubfolder = "Quillon/";
+
+// Longest file-name component (NAME_MAX) and longest path, without the
+// terminating NUL (PATH_MAX - 1), that the file system accepts.
+inline constexpr std::size_t kMaxNameLength = 255;
+inline constexpr std::size_t kMaxPathLength = 4095;
+
+// candidate made into the path of a file strictly below siteFolder (an
+// absolute folder; "/" is appended when it lacks one):
+// - a candidate beginning with the folder is taken from below it; any other
+//   absolute candidate is put below the folder as a whole ("/etc/passwd" gives
+//   "<folder>etc/passwd"), a relative one too;
+// - "/" and "\" separate components; empty and "." components are dropped and
+//   ".." removes the component before it, never climbing above the folder;
+// - bytes below 32 become their two uppercase hexadecimal digits;
+// - a component longer than kMaxNameLength becomes its start, "~", eight
+//   hexadecimal digits of a hash of the whole component and its extension
+//   (when that is at most 16 bytes), kMaxNameLength bytes in all;
+// - when the path is still longer than kMaxPathLength, the trailing components
+//   are replaced by one such name, made from the last component with a hash of
+//   all that were replaced;
+// - a candidate that names a folder (the site folder itself, or ending in a
+//   separator, "." or "..") gets "index.html" appended.
+// The result is the same for the same arguments, different candidates do not
+// share a shortened name unless their hashes collide, and a result passed in
+// again comes back unchanged.
+std::string SafeLocalName(std::string_view siteFolder, std::string_view candidate);
+
+// path (below siteFolder) moved out of the site's data subfolder: a first
+// component equal to "Quillon" in any case gets "_" appended, so that no
+// address can name the program's own files of the site.
+std::string OutsideDataSubfolder(std::string_view siteFolder, std::string path);
+
+}  // namespace quillon
