@@ -7,10 +7,11 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libcurl4-openssl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libgumbo-dev
   libcpp-httplib-dev
   tinyproxy microsocks nginx xvfb
   shared-mime-info
+  python3.11-doc
 )
 
 missing=()

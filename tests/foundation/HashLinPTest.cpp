@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -16,17 +18,9 @@
 namespace quillon {
 namespace {
 
-using Items = std::vector<std::pair<std::string, std::int32_t>>;
+using testing::ExpectError;
 
-template <typename Action>
-void ExpectError(Action action, const std::string& text) {
-    try {
-        action();
-        ADD_FAILURE() << "no error, expected \"" << text << "\"";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.what(), text);
-    }
-}
+using Items = std::vector<std::pair<std::string, std::int32_t>>;
 
 Items Walk(const ThtHashTableLinear& table) {
     Items items;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
 #include <string>
+#include "foundation/Exceptions.h"
 
 namespace quillon::testing {
 
@@ -74,6 +76,17 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Expects action to raise a program exception with exactly this message.
+template <typename Action>
+void ExpectError(Action action, const std::string& text) {
+    try {
+        action();
+        ADD_FAILURE() << "no error, expected \"" << text << "\"";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.what(), text);
+    }
+}
 
 // Fixes the local time zone (TZ) until the end of the scope or the next Set.
 class ScopedTimeZone {

@@ -1,0 +1,331 @@
+#include "html/FastHTMLParser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "foundation/Exceptions.h"
+#include "html/HTMLScan.h"
+#include "html/ParseIterator.h"
+
+namespace quillon {
+namespace {
+
+// Positions are 32-bit; the margin keeps "length + a few" inside that range.
+constexpr std::int64_t kMaxTextLength = std::numeric_limits<std::int32_t>::max() - 64;
+
+constexpr std::size_t kReadChunk = 1 << 16;
+
+// An event attribute: a name of three or more bytes that begins with "on", in
+// any case, as HTML names ignore case.
+bool IsEventName(const std::string& name) {
+    auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    return name.size() >= 3 && lower(name[0]) == 'o' && lower(name[1]) == 'n';
+}
+
+}  // namespace
+
+TFastHTMLPlugIn::TFastHTMLPlugIn(TFastHTMLParser& parser) : parser_(&parser) {
+    parser.AddPlugIn(this);
+}
+
+TFastHTMLPlugIn::~TFastHTMLPlugIn() {
+    if (parser_) parser_->RemovePlugIn(this);
+}
+
+TFastHTMLParser::TFastHTMLParser()
+    : names_(ParseFactory().Identifiers()),
+      scriptID_(ParseFactory().Identifiers().Register("script")),
+      styleID_(ParseFactory().Identifiers().Register("style")) {}
+
+TFastHTMLParser::~TFastHTMLParser() {
+    for (TFastHTMLPlugIn* plugIn : plugIns_) {
+        if (plugIn->parser_ == this) plugIn->parser_ = nullptr;
+    }
+}
+
+void TFastHTMLParser::CheckTextLength(std::size_t length) const {
+    if (length > static_cast<std::size_t>(kMaxTextLength)) {
+        throw Exception("TFastHTMLParser: texts of 2 GB or more cannot be read");
+    }
+}
+
+void TFastHTMLParser::ReadHTMLStream(std::istream& stream, TDataType type) {
+    Clear();
+    std::streamoff size = -1;
+    if (stream.seekg(0, std::ios::end)) {
+        size = stream.tellg();
+        stream.seekg(0, std::ios::beg);
+    }
+    if (!stream || size < 0) {
+        // Not seekable: take what is left of it.
+        stream.clear(stream.rdstate() & std::ios::badbit);
+        size = -1;
+    }
+    if (size >= 0) {
+        CheckTextLength(static_cast<std::size_t>(size));
+        text_.resize(static_cast<std::size_t>(size));
+        stream.read(text_.data(), size);
+        text_.resize(static_cast<std::size_t>(stream.gcount()));
+    } else {
+        char chunk[kReadChunk];
+        while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+            text_.append(chunk, static_cast<std::size_t>(stream.gcount()));
+            CheckTextLength(text_.size());
+        }
+    }
+    if (stream.bad()) throw Exception("TFastHTMLParser.ReadHTMLStream: error reading the stream");
+    ReadText(type);
+}
+
+void TFastHTMLParser::ReadHTMLFile(const std::string& fileName, TDataType type) {
+    std::ifstream stream(fileName, std::ios::binary);
+    if (!stream) {
+        const int code = errno;
+        throw EOSError("Cannot open file \"" + fileName + "\": " + std::strerror(code), code);
+    }
+    ReadHTMLStream(stream, type);
+}
+
+void TFastHTMLParser::ReadHTMLString(std::string_view text, TDataType type) {
+    Clear();
+    CheckTextLength(text.size());
+    text_.assign(text);
+    ReadText(type);
+}
+
+void TFastHTMLParser::SetText(std::string text) {
+    CheckTextLength(text.size());
+    text_ = std::move(text);
+}
+
+void TFastHTMLParser::Clear() {
+    tags_.clear();
+    tagStore_.GiveBackAll();
+    paramStore_.GiveBackAll();
+    text_.clear();
+}
+
+void TFastHTMLParser::ReadText(TDataType type) {
+    TTagData* record = nullptr;
+    switch (type) {
+        case dtHTML:
+            ReadHTML();
+            break;
+        case dtScript:
+            ReadGenericScript(1, 1, record);
+            break;
+        case dtCSS:
+            ReadGenericCSS(1, 1, record);
+            break;
+        default:
+            throw Exception("Unknown Data type for TFastHTMLParser.ReadHTMLStream");
+    }
+    const std::vector<TFastHTMLPlugIn*> plugIns = plugIns_;
+    for (TFastHTMLPlugIn* plugIn : plugIns) {
+        // A plug-in may remove another from within Parsed.
+        if (std::find(plugIns_.begin(), plugIns_.end(), plugIn) != plugIns_.end()) {
+            plugIn->Parsed(*this);
+        }
+    }
+}
+
+TParseIterator& TFastHTMLParser::NewIterator() {
+    iterators_.push_back(std::unique_ptr<TParseIterator>(new TParseIterator(*this)));
+    return *iterators_.back();
+}
+
+void TFastHTMLParser::FreeIterator(TParseIterator& iterator) {
+    std::erase_if(iterators_, [&](const auto& owned) { return owned.get() == &iterator; });
+}
+
+std::string_view TFastHTMLParser::Slice(int start, int count) const {
+    if (count <= 0) return {};
+    const std::int64_t first = std::max<std::int64_t>(start, 1);
+    const std::int64_t stop = std::min<std::int64_t>(std::int64_t{start} + count, Length() + 1);
+    if (first >= stop) return {};
+    return std::string_view(text_).substr(static_cast<std::size_t>(first - 1),
+                                          static_cast<std::size_t>(stop - first));
+}
+
+std::string TFastHTMLParser::ExtractString(int start, int count) const {
+    return std::string(Slice(start, count));
+}
+
+std::string TFastHTMLParser::ExtractCharsUpTo(int position, int count) const {
+    if (count <= 0) return {};
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{position} - count, 1);
+    return ExtractString(static_cast<int>(first), static_cast<int>(position - first));
+}
+
+void TFastHTMLParser::AddPlugIn(TFastHTMLPlugIn* plugIn) {
+    if (std::find(plugIns_.begin(), plugIns_.end(), plugIn) == plugIns_.end()) {
+        plugIns_.push_back(plugIn);
+    }
+}
+
+void TFastHTMLParser::RemovePlugIn(TFastHTMLPlugIn* plugIn) {
+    std::erase(plugIns_, plugIn);
+}
+
+TTagData& TFastHTMLParser::AppendTag(TTagType type) {
+    TTagData& tag = tagStore_.Take();
+    tag.Reset(*this, type);
+    tags_.push_back(&tag);
+    return tag;
+}
+
+TParamData& TFastHTMLParser::NewParam(TTagData& owner) {
+    TParamData& param = paramStore_.Take();
+    param.Reset(owner);
+    return param;
+}
+
+// Only for the record made last, whose parameters were the last taken.
+void TFastHTMLParser::ReleaseLastTag() {
+    const TTagData* tag = tags_.back();
+    tags_.pop_back();
+    paramStore_.GiveBack(tag->params_.size());
+    tagStore_.GiveBack(1);
+}
+
+void TFastHTMLParser::ReadHTML() {
+    const int end = Length() + 1;
+    int position = 1;
+    while (position < end) {
+        position = ReadToChar(text_, position, '<');
+        if (position >= end) break;
+        const std::size_t before = tags_.size();
+        position = ReadHTMLTag(position);
+        if (tags_.size() == before) continue;
+        const TTagData& tag = *tags_.back();
+        if (tag.TagType != ttOpening) continue;
+        TTagData* record = nullptr;
+        if (tag.NameID == scriptID_) {
+            position = ReadGenericScript(position, 0, record);
+        } else if (tag.NameID == styleID_) {
+            position = ReadGenericCSS(position, 0, record);
+        }
+    }
+    for (const auto& iterator : iterators_) iterator->ResizeFilters();
+    ReadAttributeValues();
+}
+
+int TFastHTMLParser::ReadHTMLTag(int position) {
+    const int end = Length() + 1;
+    position = std::clamp(position, 1, end);
+    if (position + 1 >= end) return end;
+    if (At(position + 1) == '!') {
+        if (position + 2 >= end) return end;
+        const char next = At(position + 2);
+        if (next == ' ' || next == '-') return ReadHTMLComment(text_, position + 2);
+    }
+    int p = ReadSpaces(text_, position + 1);
+    bool closing = false;
+    if (p < end && At(p) == '/') {
+        closing = true;
+        ++p;
+    }
+    if (p >= end || At(p) == '>') return p;
+
+    TTagData& tag = AppendTag(closing ? ttClosing : ttOpening);
+    tag.Offset = position;
+    tag.NameOffset = p;
+    const int nameEnd = ReadHTMLTagName(text_, p);
+    tag.NameLength = nameEnd - p;
+    tag.NameID = names_.Register(Slice(p, tag.NameLength));
+    p = nameEnd;
+    for (;;) {
+        p = ReadSpaces(text_, p);
+        if (p >= end) {
+            tag.Length = end - position;
+            return end;
+        }
+        const char c = At(p);
+        if (c == '>') {
+            tag.Length = p - position + 1;
+            return p + 1;
+        }
+        if (c == '/') {
+            tag.TagType = ttClosed;
+            ++p;
+        } else {
+            p = ReadHTMLParam(tag, p);
+        }
+    }
+}
+
+int TFastHTMLParser::ReadHTMLParam(TTagData& tag, int position) {
+    const int end = Length() + 1;
+    position = std::clamp(position, 1, end);
+    TParamData& param = NewParam(tag);
+    tag.params_.push_back(&param);
+    param.Offset = position;
+    const int nameEnd = ReadParamName(text_, position);
+    param.NameLength = nameEnd - position;
+    param.NameID = names_.Register(Slice(position, param.NameLength));
+
+    int p = ReadSpaces(text_, nameEnd);
+    if (p < end && At(p) == '=') {
+        p = ReadSpaces(text_, p + 1);
+        if (p < end) {
+            const char c = At(p);
+            if (c == '"' || c == '\'') {
+                param.ValueOffset = p + 1;
+                const int close = ReadToChar(text_, p + 1, c);
+                param.ValueLength = close - param.ValueOffset;
+                if (close < end) {
+                    param.QuoteChar = c;
+                    // Bytes glued to the closing quote are passed over, up to a ">".
+                    static constexpr TByteSet kJunkStops(">", true);
+                    p = ScanTo(text_, close + 1, end, kJunkStops);
+                } else {
+                    p = end;
+                }
+            } else {
+                param.ValueOffset = p;
+                p = ReadBareValue(text_, p);
+                param.ValueLength = p - param.ValueOffset;
+            }
+            p = ReadSpaces(text_, p);
+        }
+    }
+    param.Length = p - position;
+    return p;
+}
+
+// The strings of event attributes and the urls of style attributes, each
+// kept as the SubParams of its attribute.
+void TFastHTMLParser::ReadAttributeValues() {
+    const TIdentifiers& identifiers = ParseFactory().Identifiers();
+    const auto count = static_cast<std::size_t>(identifiers.Count());
+    for (std::size_t id = eventNames_.size(); id < count; ++id) {
+        eventNames_.push_back(IsEventName(identifiers.Name(static_cast<std::int32_t>(id))));
+    }
+    const std::size_t tagCount = tags_.size();
+    for (std::size_t t = 0; t < tagCount; ++t) {
+        const TTagData& tag = *tags_[t];
+        if (tag.TagType > ttClosed) continue;
+        for (TParamData* param : tag.params_) {
+            if (param->ValueOffset < 0) continue;
+            const int start = param->ValueOffset;
+            const int bound = start + param->ValueLength;
+            const char quote = param->QuoteChar;
+            const auto id = static_cast<std::size_t>(param->NameID);
+            TTagData* record = nullptr;
+            if (id < eventNames_.size() && eventNames_[id]) {
+                ScriptRegion(start, quote == '"' ? 3 : 2, bound, record);
+            } else if (param->NameID == styleID_) {
+                CSSRegion(start, quote == '"' ? 3 : quote == '\'' ? 2 : 4, bound, record);
+            }
+            if (record) {
+                tags_.pop_back();
+                param->SetSubParams(record);
+            }
+        }
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,88 @@
+#pragma once
+
+// The scanning steps of the HTML reader over a text held in memory. Positions
+// are 1-based; a step that reaches the end of the text returns its length + 1.
+// White space is any byte below 33.
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace quillon {
+
+inline bool IsHTMLSpace(char c) {
+    return static_cast<unsigned char>(c) < 33;
+}
+
+// A set of bytes for the scanning loops.
+class TByteSet {
+public:
+    constexpr TByteSet(std::string_view bytes, bool withSpaces) : members_{} {
+        for (int c = 0; withSpaces && c < 33; ++c) members_[static_cast<std::size_t>(c)] = true;
+        for (const char c : bytes) members_[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool Contains(char c) const { return members_[static_cast<unsigned char>(c)]; }
+
+private:
+    std::array<bool, 256> members_;
+};
+
+// The first position at or after position (and before bound) whose byte is in
+// stops; bound when there is none.
+inline int ScanTo(std::string_view text, int position, int bound, const TByteSet& stops) {
+    if (position < 1) position = 1;
+    const char* bytes = text.data();
+    while (position < bound && !stops.Contains(bytes[position - 1])) ++position;
+    return position < bound ? position : bound;
+}
+
+// The first position at or after position (and before bound) holding c; bound
+// when there is none.
+inline int ScanToChar(std::string_view text, int position, int bound, char c) {
+    if (position < 1) position = 1;
+    if (position >= bound) return bound;
+    const void* found =
+        std::memchr(text.data() + position - 1, c, static_cast<std::size_t>(bound - position));
+    return found ? static_cast<int>(static_cast<const char*>(found) - text.data()) + 1 : bound;
+}
+
+inline int EndOf(std::string_view text) {
+    return static_cast<int>(text.size()) + 1;
+}
+
+inline int ReadSpaces(std::string_view text, int position) {
+    if (position < 1) position = 1;
+    const int end = EndOf(text);
+    while (position < end && IsHTMLSpace(text[static_cast<std::size_t>(position - 1)])) ++position;
+    return position < end ? position : end;
+}
+
+inline int ReadToChar(std::string_view text, int position, char c) {
+    return ScanToChar(text, position, EndOf(text), c);
+}
+
+// To the first white space, "/" or ">".
+inline int ReadHTMLTagName(std::string_view text, int position) {
+    static constexpr TByteSet kStops("/>", true);
+    return ScanTo(text, position, EndOf(text), kStops);
+}
+
+// To the first white space, "=" or ">"; a "/" belongs to the name.
+inline int ReadParamName(std::string_view text, int position) {
+    static constexpr TByteSet kStops("=>", true);
+    return ScanTo(text, position, EndOf(text), kStops);
+}
+
+// To the first white space or ">".
+inline int ReadBareValue(std::string_view text, int position) {
+    static constexpr TByteSet kStops(">", true);
+    return ScanTo(text, position, EndOf(text), kStops);
+}
+
+// Past the first ">": a comment ends there even inside its text.
+inline int ReadHTMLComment(std::string_view text, int position) {
+    const int close = ReadToChar(text, position, '>');
+    return close < EndOf(text) ? close + 1 : close;
+}
+
+}  // namespace quillon

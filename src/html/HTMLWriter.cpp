@@ -1,0 +1,186 @@
+// The writer: the document as read, with the changes marked on the records.
+// Untouched text is copied in whole runs; only the changed parameters of
+// changed records are written anew.
+
+#include <algorithm>
+
+#include "foundation/Exceptions.h"
+#include "html/FastHTMLParser.h"
+#include "html/Identifiers.h"
+
+namespace quillon {
+
+// Out is called with runs of bytes to write, in order.
+template <typename Out>
+class THTMLWriter {
+public:
+    THTMLWriter(const std::string& text, Out out) : text_(text), out_(std::move(out)) {}
+
+    void WriteDocument(const std::vector<TTagData*>& tags) {
+        for (const TTagData* tag : tags) {
+            if (tag->Changed) WriteTag(*tag);
+        }
+        Emit(std::string_view(text_).substr(pos_));
+    }
+
+private:
+    // Copies the text from pos_ up to, not including, the 1-based position.
+    void CopyUpTo(std::int64_t position) {
+        const std::size_t stop = Clamped(position);
+        if (stop <= pos_) return;
+        Emit(std::string_view(text_).substr(pos_, stop - pos_));
+        pos_ = stop;
+    }
+    // The next copy starts at the 1-based position.
+    void ResumeAt(std::int64_t position) { pos_ = Clamped(position); }
+
+    std::size_t Clamped(std::int64_t position) const {
+        return static_cast<std::size_t>(
+            std::clamp<std::int64_t>(position - 1, 0, static_cast<std::int64_t>(text_.size())));
+    }
+
+    void Emit(std::string_view bytes) {
+        if (!bytes.empty()) out_(bytes);
+    }
+    void Emit(char c) { out_(std::string_view(&c, 1)); }
+
+    void WriteTag(const TTagData& tag) {
+        if (tag.State != msOld) {
+            throw Exception(
+                "TFastHTMLParser.WriteHTMLTag: We can only handle tags which are State=msOld");
+        }
+        if (tag.TagType > ttCSS) throw Exception("TFastHTMLParser.WriteHTMLTag: Unkown tag type");
+        const bool collection = tag.TagType == ttScript || tag.TagType == ttCSS;
+        for (int i = 0; i < tag.ParamCount(); ++i) {
+            const TParamData& param = tag.Param(i);
+            if (param.EffectiveState() == msOld) continue;
+            if (collection) {
+                WriteEntry(param);
+            } else {
+                WriteParam(param);
+            }
+        }
+    }
+
+    // A string or url: only a new value is written; deleting one is not
+    // supported.
+    void WriteEntry(const TParamData& entry) {
+        CopyUpTo(entry.ValueOffset);
+        if (entry.NewValue.empty()) {
+            ResumeAt(entry.ValueOffset);
+            return;
+        }
+        Emit(entry.NewValue);
+        ResumeAt(std::int64_t{entry.ValueOffset} + entry.ValueLength);
+    }
+
+    void WriteParam(const TParamData& param) {
+        switch (param.EffectiveState()) {
+            case msOld:
+                return;
+            case msModified:
+                WriteModified(param);
+                return;
+            case msNew:
+                CopyUpTo(param.Offset);
+                Emit(' ');
+                Emit(NewName(param));
+                if (!param.NewValue.empty()) {
+                    Emit('=');
+                    WriteValue(param);
+                }
+                Emit(' ');
+                ResumeAt(param.Offset);
+                return;
+            case msDeleted:
+                CopyUpTo(param.Offset);
+                ResumeAt(End(param));
+                return;
+            default:
+                throw Exception("TFastHTMLParser.WriteHTMLParam: Unknown State");
+        }
+    }
+
+    void WriteModified(const TParamData& param) {
+        const bool renamed = !param.NewName.empty() || param.NewNameID != -1;
+        const bool hasValue = param.ValueOffset >= 0;
+        const bool newValue =
+            !param.NewValue.empty() || (param.SubParams && param.SubParams->Changed);
+        const std::int64_t valueStart =
+            param.QuoteChar != 0 ? param.ValueOffset - 1 : std::int64_t{param.ValueOffset};
+        if (renamed) {
+            CopyUpTo(param.Offset);
+            Emit(NewName(param));
+            if (!hasValue && !newValue) {
+                // A new name alone: the name and one space stand for the
+                // parameter and its trailing white space.
+                Emit(' ');
+                ResumeAt(End(param));
+                return;
+            }
+            Emit('=');
+        } else if (!hasValue) {
+            if (!newValue) {
+                CopyUpTo(End(param));
+                return;
+            }
+            CopyUpTo(std::int64_t{param.Offset} + param.NameLength);
+            Emit('=');
+        } else {
+            CopyUpTo(valueStart);
+        }
+        if (!newValue) {
+            // The old value follows as read.
+            ResumeAt(hasValue ? valueStart : End(param));
+            return;
+        }
+        WriteValue(param);
+        Emit(' ');
+        ResumeAt(End(param));
+    }
+
+    // The value in its quote: the new value, or else the old one with the
+    // changes inside it (SubParams).
+    void WriteValue(const TParamData& param) {
+        const char quote = param.GetQuote();
+        if (quote != 0) Emit(quote);
+        if (param.NewValue.empty() && param.SubParams && param.ValueOffset > 0) {
+            ResumeAt(param.ValueOffset);
+            WriteTag(*param.SubParams);
+            CopyUpTo(std::int64_t{param.ValueOffset} + param.ValueLength);
+        } else {
+            Emit(param.NewValue);
+        }
+        if (quote != 0) Emit(quote);
+    }
+
+    static std::int64_t End(const TParamData& param) {
+        return std::int64_t{param.Offset} + param.Length;
+    }
+
+    static std::string_view NewName(const TParamData& param) {
+        if (!param.NewName.empty()) return param.NewName;
+        return ParseFactory().Identifiers().Name(param.NewNameID);
+    }
+
+    const std::string& text_;
+    Out out_;
+    std::size_t pos_ = 0;  // bytes of the text dealt with
+};
+
+void TFastHTMLParser::WriteHTMLStream(std::ostream& stream) const {
+    auto out = [&stream](std::string_view bytes) {
+        stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    THTMLWriter<decltype(out)>(text_, out).WriteDocument(tags_);
+}
+
+std::string TFastHTMLParser::WriteHTMLString() const {
+    std::string document;
+    document.reserve(text_.size() + text_.size() / 8);
+    auto out = [&document](std::string_view bytes) { document.append(bytes); };
+    THTMLWriter<decltype(out)>(text_, out).WriteDocument(tags_);
+    return document;
+}
+
+}  // namespace quillon

@@ -1,0 +1,77 @@
+#pragma once
+
+// The identifier table shared by every HTML parser in the process: tag and
+// attribute names mapped to small numbers given out from 0 upwards in order of
+// first registration. Parsers, iterators and link rewriters compare names by
+// these numbers, so a number, once given, keeps its meaning for the life of the
+// process: the table is only ever appended to.
+
+#include <cstdint>
+#include <deque>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "foundation/HashLinP.h"
+
+namespace quillon {
+
+// Names match ignoring the case of ASCII letters; the table keeps the form in
+// which a name was first registered. Safe for use from several threads at once:
+// look-ups share a lock, registration takes it alone. References returned by
+// Name stay valid as the table grows.
+class TIdentifiers {
+public:
+    TIdentifiers();
+    TIdentifiers(const TIdentifiers&) = delete;
+    TIdentifiers& operator=(const TIdentifiers&) = delete;
+
+    // The number of the name, or -1 when it is not registered.
+    std::int32_t Find(std::string_view name) const;
+    // The number of the name, registering it first when it is new.
+    std::int32_t Register(std::string_view name);
+    std::int32_t Count() const;
+    // The stored form of the name numbered id; empty for a number not given out
+    // (-1 among them).
+    const std::string& Name(std::int32_t id) const;
+
+private:
+    mutable std::shared_mutex lock_;
+    std::deque<std::string> names_;  // a deque so that references survive growth
+    TPCHashTableLinear numbers_;
+};
+
+// A per-owner front for the shared table that answers repeated look-ups of
+// the same names without taking the table's lock. Entries never go stale,
+// because numbers and stored names never change. Not thread-safe; each parser
+// keeps its own.
+class TIdentifierCache {
+public:
+    explicit TIdentifierCache(TIdentifiers& identifiers) : identifiers_(identifiers) {}
+
+    std::int32_t Register(std::string_view name);
+
+private:
+    struct Entry {
+        const std::string* name = nullptr;
+        std::int32_t id = -1;
+    };
+    static constexpr std::size_t kSize = 256;  // a power of two
+
+    TIdentifiers& identifiers_;
+    Entry entries_[kSize];
+};
+
+// The process-wide holder of the identifier table, created on first use and
+// kept until the program ends.
+class TParseFactory {
+public:
+    TIdentifiers& Identifiers() { return identifiers_; }
+
+private:
+    TIdentifiers identifiers_;
+};
+
+TParseFactory& ParseFactory();
+
+}  // namespace quillon

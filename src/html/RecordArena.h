@@ -1,0 +1,37 @@
+#pragma once
+
+// Storage for the records of one parser: records are taken in order and given
+// back all at once (or the most recent ones first), and their memory is kept
+// for the next read, so that reading a page allocates nothing once the parser
+// has read a page of that size. Records never move while the arena lives.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+template <typename Record>
+class TRecordArena {
+public:
+    // The next record, as the previous user left it; callers reset it.
+    Record& Take() {
+        if (used_ == chunks_.size() * kChunkSize) {
+            chunks_.push_back(std::make_unique<Record[]>(kChunkSize));
+        }
+        Record& record = chunks_[used_ / kChunkSize][used_ % kChunkSize];
+        ++used_;
+        return record;
+    }
+    // Gives back the count records taken last.
+    void GiveBack(std::size_t count) { used_ -= count; }
+    void GiveBackAll() { used_ = 0; }
+
+private:
+    static constexpr std::size_t kChunkSize = 512;
+
+    std::vector<std::unique_ptr<Record[]>> chunks_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,139 @@
+#pragma once
+
+// The records of the HTML reader: one TTagData per tag (and per collection of
+// script strings or CSS references), one TParamData per attribute (or per
+// string or url). Records hold positions into the parser's unchanged text,
+// never copies, plus the changes a client asks for; the writer copies every
+// untouched byte and writes only the changes. Positions are 1-based and
+// lengths count bytes. Records belong to their parser and live until its next
+// read or Clear.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+class TFastHTMLParser;
+class TTagData;
+
+enum TDataType : std::uint8_t { dtHTML = 0, dtScript = 1, dtCSS = 2 };
+
+// ttClosed is a tag closed by "/" (also "</a/>"); ttScript holds the string
+// literals of one script region, ttCSS the url references of one CSS region.
+enum TTagType : std::uint8_t {
+    ttOpening = 0,
+    ttClosing = 1,
+    ttClosed = 2,
+    ttScript = 3,
+    ttCSS = 4
+};
+
+enum TModState : std::uint8_t { msOld = 0, msModified = 1, msNew = 2, msDeleted = 3 };
+
+// "Old", "Modified", "New", "Deleted"; "Opening", "Closing", "Closed",
+// "Script", "CSS".
+std::string_view ModStateName(TModState state);
+std::string_view TagTypeName(TTagType type);
+
+// One attribute of a tag, or one string or url of a ttScript or ttCSS record
+// (those have no name: NameID -1, Offset -1, Length 0).
+class TParamData {
+public:
+    TModState State = msOld;
+    // What was found inside this attribute's value (event scripts, style urls).
+    TTagData* SubParams = nullptr;
+    std::int32_t NameID = -1;
+    std::int32_t Offset = -1;  // first byte of the name
+    // From Offset through the end of the value and the white space after it.
+    std::int32_t Length = 0;
+    std::int32_t NameLength = 0;
+    std::int32_t ValueOffset = -1;  // after any opening quote; -1 without a value
+    std::int32_t ValueLength = 0;
+    // The quote when the value was quoted and its closing quote found, else 0.
+    char QuoteChar = 0;
+    // Changes: a new name (text wins over number), a new value (empty: the
+    // value is kept), a new quote (0: the quote as read).
+    std::int32_t NewNameID = -1;
+    std::string NewName;
+    std::string NewValue;
+    char NewQuoteChar = 0;
+
+    TTagData& Owner() const { return *owner_; }
+
+    // NewValue when set, else the value as read (empty without one); values of
+    // a ttCSS record are returned unescaped (UnquoteCSSURL).
+    std::string GetValue() const;
+    // Values of a ttCSS record are escaped (QuoteCSSURL). Marks the parameter
+    // modified.
+    void SetValue(std::string value);
+    // The name as the identifier table stores it (its first registered form).
+    std::string GetName() const;
+    // True when name equals the name as it stands in the text, ignoring case.
+    bool NameEquals(std::string_view name) const;
+    std::int32_t EffectiveNameID() const { return NewNameID != -1 ? NewNameID : NameID; }
+    void SetName(std::string name);
+    void SetNameID(std::int32_t id);
+    char GetQuote() const { return NewQuoteChar != 0 ? NewQuoteChar : QuoteChar; }
+    void SetQuote(char quote);
+
+    // msDeleted once deleted; else msModified while SubParams holds a change;
+    // else State.
+    TModState EffectiveState() const;
+    // Ignored for an inserted (msNew) parameter; marks the owner changed
+    // unless the result is msOld.
+    void SetState(TModState state);
+    // Removes the parameter with its trailing white space when written.
+    void Delete();
+    void SetSubParams(TTagData* record);
+
+private:
+    friend class TFastHTMLParser;
+    void Reset(TTagData& owner);
+
+    TTagData* owner_ = nullptr;
+};
+
+class TTagData {
+public:
+    // Set when a parameter gets a state other than msOld or a sub-record; the
+    // writer only visits changed records.
+    bool Changed = false;
+    TTagType TagType = ttOpening;
+    TModState State = msOld;  // tags are never inserted or removed
+    std::int32_t Offset = 0;  // the "<"; 0 for ttScript and ttCSS
+    // Through the ">", or to the end of the text for a tag left open.
+    std::int32_t Length = 0;
+    std::int32_t NameOffset = 0;
+    std::int32_t NameLength = 0;
+    std::int32_t NameID = -1;  // -1 for ttScript and ttCSS
+
+    TFastHTMLParser& Parser() const { return *parser_; }
+
+    int ParamCount() const { return static_cast<int>(params_.size()); }
+    // 0-based; std::out_of_range outside the list.
+    TParamData& Param(int index) const { return *params_.at(static_cast<std::size_t>(index)); }
+    // A new msNew parameter at index (0 to ParamCount()), placed when written
+    // after the tag name (index 0) or after the previous parameter and its
+    // trailing white space. std::out_of_range outside that span.
+    TParamData& InsertParam(int index);
+    // True when name equals the tag name as it stands in the text, ignoring case.
+    bool NameEquals(std::string_view name) const;
+
+private:
+    friend class TFastHTMLParser;
+    void Reset(TFastHTMLParser& parser, TTagType type);
+
+    TFastHTMLParser* parser_ = nullptr;
+    std::vector<TParamData*> params_;
+};
+
+// A url for a CSS value: every byte below 33 and every "\"", "'", "(", ")" and
+// "," gets a backslash in front.
+std::string QuoteCSSURL(std::string_view url);
+// Drops each backslash that is not the last byte and keeps the byte it escapes
+// (so "\\\\" gives one backslash).
+std::string UnquoteCSSURL(std::string_view url);
+
+}  // namespace quillon
