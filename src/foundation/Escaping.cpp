@@ -246,7 +246,33 @@ int TEscapeList::Find(std::string_view name) const {
     return it != entries_.end() && it->name == name ? it->code : -1;
 }
 
-std::string TEscapeList::DecodeEntities(std::string_view text) const {
+namespace {
+
+// The code of a numeric reference ("#65", "#x41") from 1 to 127, or -1.
+int AsciiReferenceCode(std::string_view name) {
+    if (name.empty() || name.front() != '#') return -1;
+    std::string_view digits = name.substr(1);
+    int radix = 10;
+    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+        radix = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 6) return -1;
+    int code = 0;
+    for (const char c : digits) {
+        int digit = radix;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        const char lower = LowerChar(c);
+        if (lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
+        if (digit >= radix) return -1;
+        code = code * radix + digit;
+    }
+    return code >= 1 && code <= 127 ? code : -1;
+}
+
+}  // namespace
+
+std::string TEscapeList::DecodeEntities(std::string_view text, bool numericAscii) const {
     std::size_t amp = text.find('&');
     if (amp == std::string_view::npos) return std::string(text);
     std::string result;
@@ -261,7 +287,9 @@ std::string TEscapeList::DecodeEntities(std::string_view text) const {
             if (semicolon == std::string_view::npos) break;
         }
         const std::string_view name = text.substr(amp + 1, semicolon - amp - 1);
-        const int code = name.size() <= longestName_ ? Find(name) : -1;
+        const int code = numericAscii && name.starts_with('#') ? AsciiReferenceCode(name)
+                         : name.size() <= longestName_         ? Find(name)
+                                                               : -1;
         if (code < 0) {
             amp = text.find('&', amp + 1);
             continue;

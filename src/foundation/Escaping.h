@@ -80,8 +80,10 @@ public:
     int Find(std::string_view name) const;
 
     // Every "&name;" whose name is known replaced by its byte; other text,
-    // unknown names and an "&" without a later ";" stay as they are.
-    std::string DecodeEntities(std::string_view text) const;
+    // unknown names and an "&" without a later ";" stay as they are. With
+    // numericAscii, "&#NN;" and "&#xNN;" are decoded too for codes 1 to 127,
+    // which are the same bytes whatever the page's character set.
+    std::string DecodeEntities(std::string_view text, bool numericAscii = false) const;
 
     TEscapeList(const TEscapeList&) = delete;
     TEscapeList& operator=(const TEscapeList&) = delete;

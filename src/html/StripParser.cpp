@@ -1,0 +1,183 @@
+#include "html/StripParser.h"
+
+#include <algorithm>
+
+#include "foundation/Globals.h"
+#include "foundation/Logging.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "html/HTMLScan.h"
+#include "html/StripValues.h"
+
+namespace quillon {
+namespace {
+
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSchemeChar(char c) {
+    return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsHTMLSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsHTMLSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool HasSpace(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), IsHTMLSpace);
+}
+
+// The scheme of value in lower case, or empty when it has none. Browsers drop
+// tabs and line breaks inside addresses, so "java\tscript:" is a scheme too; a
+// single letter before ":" is a drive.
+std::string SchemeOf(std::string_view value) {
+    value = Trimmed(value);
+    std::string scheme;
+    for (const char c : value) {
+        if (c == '\t' || c == '\r' || c == '\n') continue;
+        if (c == ':') return scheme.size() > 1 ? scheme : std::string();
+        if (!IsSchemeChar(c) || (scheme.empty() && !IsAlpha(c))) return {};
+        scheme += LowerChar(c);
+    }
+    return {};
+}
+
+}  // namespace
+
+int TAbstractStripParser::DialLevel() {
+    return static_cast<int>(Settings().DialProtection);
+}
+
+void TAbstractStripParser::BeginParse(TParseMode mode, const std::string& inputFile, int level,
+                                      const std::string& pageAddress, const std::string& pageFile) {
+    mode_ = mode;
+    inputFile_ = inputFile;
+    Level = level;
+    PageAddress = pageAddress;
+    BaseAddress.clear();
+    DialProtectLink.clear();
+    if (mode == pmRewrite) {
+        DialProtectLink =
+            RelativePath(WithoutFilePrefix(DialProtectPage), WithoutFilePrefix(pageFile));
+    }
+    PageFile = WithFilePrefix(pageFile);
+}
+
+std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
+    std::string address(Trimmed(value));
+    if (RewriteHttps && StartsText("https://", address)) {
+        TLog::EventLog().Write("https from: " + address);
+        address.replace(0, 8, "http://");
+        TLog::EventLog().Write("https to: " + address);
+    }
+    std::replace(address.begin(), address.end(), '\\', '/');
+    std::erase_if(address, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    if (address.starts_with("//")) {
+        // A network-path reference keeps the scheme of the page it is on.
+        const bool secure = StartsText("https:", ResolveBase()) && !RewriteHttps;
+        address.insert(0, secure ? "https:" : "http:");
+    }
+    return address;
+}
+
+bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
+    const std::string scheme = SchemeOf(value);
+    return scheme.empty() || scheme == "http" || scheme == "file" ||
+           (scheme == "https" && AllowHTTPS);
+}
+
+bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
+                                       std::string_view postData, std::string_view actionName,
+                                       int type, std::uint8_t kind, std::string& newValue,
+                                       bool& isLocal) {
+    isLocal = false;
+    if (!HasAddressScheme(value)) {
+        newValue = value;
+        return false;
+    }
+    std::string address = CleanAddress(value);
+    std::string fragment;
+    if (const std::size_t hash = address.find('#'); hash != std::string::npos) {
+        fragment = address.substr(hash);
+        address.resize(hash);
+    }
+    // The base of a base tag is the page itself.
+    const std::string& base = place == lpBaseHref ? PageAddress : ResolveBase();
+    // An empty reference is the base itself, as browsers read it.
+    const std::string absolute =
+        address.empty() ? base.substr(0, base.find('#')) : ResolveURL(address, base);
+    std::string localName = URLToLocalPath(absolute, SiteFolder, RootAddress);
+
+    if (mode_ == pmRewrite) {
+        if (OnLocalName) OnLocalName(*this, absolute, std::string(postData), localName, isLocal);
+        if (!isLocal) {
+            newValue = absolute + fragment;
+        } else if (place == lpBaseHref) {
+            newValue = absolute;
+        } else {
+            newValue = RelativePath(WithFilePrefix(localName + fragment), PageFile);
+        }
+        return true;
+    }
+
+    newValue = absolute + fragment;
+    const bool page =
+        type == 1 || (type == 2 && (place == lpAddress || place == lpHref || place == lpBaseHref));
+    const std::uint8_t reportedKind =
+        page || place == lpLinkedFile ? kind : static_cast<std::uint8_t>(kind | lkEmbedded);
+    if (OnLink) {
+        OnLink(*this, absolute, std::string(postData), localName, Level, page ? 1 : 0, reportedKind,
+               std::string(actionName));
+    }
+    return true;
+}
+
+void TAbstractStripParser::ProcessURL(std::string_view address, std::string_view actionName,
+                                      int type, std::uint8_t kind, std::string& newValue,
+                                      bool& isLocal) {
+    ProcessLink(address, lpAddress, {}, actionName, type, kind, newValue, isLocal);
+}
+
+bool TAbstractStripParser::IsLink(std::string_view value) const {
+    const std::size_t colon = value.find(':');
+    if (colon != std::string_view::npos && colon != 1 && colon < value.find('#')) {
+        const std::string_view scheme = value.substr(0, colon);
+        if (SameText(scheme, "mailto") || SameText(scheme, "nntp") ||
+            (!AllowHTTPS && SameText(scheme, "https"))) {
+            return false;
+        }
+    }
+    return value.empty() || value.front() != '#';
+}
+
+bool TAbstractStripParser::IsMailto(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    return colon != std::string_view::npos && SameText(value.substr(0, colon + 1), "mailto:");
+}
+
+bool TAbstractStripParser::LooksLikeURL(std::string_view text) const {
+    if (text.find_first_of("'\"") != std::string_view::npos) return false;
+    if (StartsText("http://", text) || StartsText("file:///", text) ||
+        (AllowHTTPS && StartsText("https://", text))) {
+        return true;
+    }
+    // Prose has white space; an address in a script string has none.
+    if (HasSpace(text)) return false;
+    const std::size_t dot = text.find_last_of(".\\:");
+    if (dot != std::string_view::npos && text[dot] == '.') {
+        const std::string_view extension = text.substr(dot);
+        // A number ("0.75") is no file name.
+        if (extension.size() >= 3 && extension.size() <= 5 &&
+            extension.find('/') == std::string_view::npos &&
+            std::any_of(extension.begin(), extension.end(), IsAlpha)) {
+            return true;
+        }
+    }
+    const std::size_t query = text.find('?', 1);
+    return query != std::string_view::npos && query + 1 < text.size();
+}
+
+}  // namespace quillon

@@ -1,0 +1,302 @@
+#pragma once
+
+// Link discovery and rewriting. TFastStripParser reads a downloaded page,
+// script or style sheet and either reports every link in it (discover mode:
+// OnLink, resolved and classified) or writes it again with every link pointing
+// to the local copy or to its absolute address (rewrite mode: OnLocalName says
+// what is held locally). A rewrite keeps each value it replaces in a
+// link-keeping attribute, so that the next parse first restores the page as it
+// was on the web:
+//
+//   quillonwas      the value before the rewrite, after the rewritten attribute
+//   quillonattrwas  the name of a disabled attribute, which now bears this name
+//   quillonlinkwas  the disabled attribute's value, after it
+//
+// Dial protection (the DialProtection setting, read at each use) turns links
+// that would go on line into prompts, or disables them.
+//
+// Values are only turned into addresses when their scheme is http, https
+// (while AllowHTTPS is on) or file, or when they have none; "javascript:",
+// "data:", "tel:" and other schemes are left as they are.
+//
+// A parser belongs to one owner and is used by one thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "html/FastHTMLParser.h"
+#include "html/ParseIterator.h"
+#include "html/TagData.h"
+
+namespace quillon {
+
+enum TParseMode : std::uint8_t { pmDiscover = 0, pmRewrite = 1 };
+
+// The kind flag that OnLink sets for embedded objects (images, style urls,
+// script strings ...): the file-list entry's "embedded object, never parsed".
+inline constexpr std::uint8_t lkEmbedded = 16;
+
+// The dial-protection page that the parse thread puts in a site's data folder.
+inline constexpr std::string_view DialProtectFileName = "protected.html";
+
+class TAbstractStripParser;
+
+// OnLink(sender, address, postData, localName, level, isPage, kind,
+// actionName): address is absolute, without fragment; localName is the path
+// the address would have below SiteFolder; level is the parser's Level.
+using TLinkEvent =
+    std::function<void(TAbstractStripParser& sender, const std::string& address,
+                       const std::string& postData, const std::string& localName, int level,
+                       std::uint8_t isPage, std::uint8_t kind, const std::string& actionName)>;
+
+// OnLocalName(sender, address, postData, localName, isLocal): localName comes
+// in as the path below SiteFolder and may be replaced; the handler sets isLocal
+// when the address is held in the site.
+using TLocalNameEvent =
+    std::function<void(TAbstractStripParser& sender, const std::string& address,
+                       const std::string& postData, std::string& localName, bool& isLocal)>;
+
+// Where a value handed to ProcessLink stands. It decides how discover mode
+// reports the address (isPage and kind) and marks the href of a base tag.
+enum TLinkPlace : std::uint8_t {
+    lpAddress,     // an address given as text: meta refresh, redirection, form submission
+    lpHref,        // href of any tag but link and base
+    lpBaseHref,    // href of base
+    lpLinkedFile,  // href of link, src of frame, iframe and script: kind passed on unchanged
+    lpEmbedded,    // any other attribute, a script string, a CSS url, a srcset candidate
+};
+
+// The settings, events and address routines of a link parser.
+class TAbstractStripParser {
+public:
+    TAbstractStripParser() = default;
+    virtual ~TAbstractStripParser() = default;
+    TAbstractStripParser(const TAbstractStripParser&) = delete;
+    TAbstractStripParser& operator=(const TAbstractStripParser&) = delete;
+
+    // Set by the owner before use.
+    TLinkEvent OnLink;
+    TLocalNameEvent OnLocalName;  // none: every address is written absolute
+    std::string SiteFolder;
+    std::string RootAddress;      // addresses below it map to files below SiteFolder
+    std::string DialProtectPage;  // local path of the dial-protection page
+    bool AllowHTTPS = true;       // "https" values count as links
+    // Turn "https://" values into "http://" ones (the site's rewritehttps).
+    // Off, secure addresses stay secure.
+    bool RewriteHttps = false;
+
+    // Set by each parse call; the owner may set PageAddress and Level itself
+    // before a ProcessURL.
+    std::string PageFile;     // the page's local file, beginning "file:///"
+    std::string PageAddress;  // links are resolved against it
+    int Level = 0;            // handed to OnLink unchanged
+    // Relative path from the page to DialProtectPage (rewrite mode).
+    std::string DialProtectLink;
+    // Absolute address of the href of the page's first base tag; empty when
+    // there is none. Links are resolved against it when set.
+    std::string BaseAddress;
+
+    TParseMode Mode() const { return mode_; }
+    const std::string& InputFile() const { return inputFile_; }
+
+    // Each writes "Parse: <inputFile>" to the event log, reads inputFile and in
+    // rewrite mode writes pageFile. File errors raise EOSError.
+    virtual void Parse(TParseMode mode, const std::string& inputFile, int level,
+                       const std::string& pageAddress, const std::string& pageFile) = 0;
+    virtual void ParseScript(TParseMode mode, const std::string& inputFile, int level,
+                             const std::string& pageAddress, const std::string& pageFile) = 0;
+    virtual void ParseCSS(TParseMode mode, const std::string& inputFile, int level,
+                          const std::string& pageAddress, const std::string& pageFile) = 0;
+
+    // ProcessLink for an address given as text, with no postData; a site
+    // download hands redirection targets to it.
+    virtual void ProcessURL(std::string_view address, std::string_view actionName, int type,
+                            std::uint8_t kind, std::string& newValue, bool& isLocal);
+
+    // Resolves value and, in discover mode, reports it through OnLink; in
+    // rewrite mode asks OnLocalName and gives newValue: the path relative to
+    // the page when local (a place in the page itself as its bare fragment),
+    // else the absolute address with its fragment. type 1 reports a page,
+    // type 2 lets the place decide, type 0 reports an embedded object. False,
+    // with newValue = value and nothing reported, for a value whose scheme is
+    // not an address scheme.
+    bool ProcessLink(std::string_view value, TLinkPlace place, std::string_view postData,
+                     std::string_view actionName, int type, std::uint8_t kind,
+                     std::string& newValue, bool& isLocal);
+
+    // False for values whose scheme is "mailto" or "nntp" (or "https" while
+    // AllowHTTPS is off) and for non-empty values beginning "#".
+    bool IsLink(std::string_view value) const;
+    // The value begins "mailto:", ignoring case.
+    static bool IsMailto(std::string_view value);
+    // Whether a script string reads as an address: it begins "http://",
+    // "https://" (while AllowHTTPS is on) or "file:///", or it has no white
+    // space and either a file extension of 2 to 4 characters with a letter
+    // among them or a query. Never with a quote in it.
+    bool LooksLikeURL(std::string_view text) const;
+    // The value has no scheme, or http, file, or https while AllowHTTPS is on.
+    bool HasAddressScheme(std::string_view value) const;
+
+protected:
+    // Stores the parse arguments: clears BaseAddress, computes
+    // DialProtectLink in rewrite mode and puts "file:///" before PageFile.
+    void BeginParse(TParseMode mode, const std::string& inputFile, int level,
+                    const std::string& pageAddress, const std::string& pageFile);
+    // The dial-protection setting, 0 to 4.
+    static int DialLevel();
+    // The value as an address to resolve: white space around it, tabs and line
+    // breaks in it removed, "\" made "/", "//" given the page's scheme and,
+    // with RewriteHttps, "https" made "http".
+    std::string CleanAddress(std::string_view value) const;
+    // What relative addresses are resolved against.
+    const std::string& ResolveBase() const {
+        return BaseAddress.empty() ? PageAddress : BaseAddress;
+    }
+
+private:
+    TParseMode mode_ = pmDiscover;
+    std::string inputFile_;
+};
+
+// The link parser over the HTML tokenizer. The passes are public so that the
+// owner of a parse (and its tests) can run them on the loaded records.
+class TFastStripParser : public TAbstractStripParser {
+public:
+    TFastStripParser();
+
+    bool KeepOriginals = true;  // write the link-keeping attributes
+    bool RemoveMarks = true;    // undo an earlier rewrite before processing
+
+    void Parse(TParseMode mode, const std::string& inputFile, int level,
+               const std::string& pageAddress, const std::string& pageFile) override;
+    void ParseScript(TParseMode mode, const std::string& inputFile, int level,
+                     const std::string& pageAddress, const std::string& pageFile) override;
+    void ParseCSS(TParseMode mode, const std::string& inputFile, int level,
+                  const std::string& pageAddress, const std::string& pageFile) override;
+
+    // The same on a text in memory; returns the rewritten text in rewrite
+    // mode and an empty text in discover mode. Nothing is logged or written.
+    std::string ParseText(TParseMode mode, TDataType type, std::string_view text, int level,
+                          const std::string& pageAddress, const std::string& pageFile);
+
+    // The tokenizer holding the page last parsed (the forms reader works on it).
+    TFastHTMLParser& HTMLParser() { return tokenizer_; }
+
+    // The passes, on the records of HTMLParser(), in the order a page runs
+    // them. The undo passes come first when RemoveMarks is on.
+    void RemoveQuillonTags();
+    void RemoveScriptDialProtect();
+    void FindBaseAddress();
+    void ProcessMetaRefresh();
+    void ProcessScripts();
+    void ProcessCSS();
+    void ProcessApplet();
+    void ProcessEmbed();
+    void ProcessLinks();
+    void ProcessForms();
+
+    // On the current attribute of iterator (not inside a sub-record).
+    //
+    // Inserts after it an attribute named name with its current value and
+    // quote; gives it newValue and quote unless its value is empty; moves the
+    // iterator past the new attribute.
+    void ReplaceValue(TParseIterator& iterator, std::string_view newValue, std::string_view name,
+                      char quote);
+    // Disables the attribute: its name becomes quillonattrwas with the old
+    // name as value, and quillonlinkwas after it keeps the old value.
+    void RemoveParam(TParseIterator& iterator);
+    // After a link attribute was given the absolute address: at level 4 an
+    // href becomes "Dial Protected" with a confirming onclick, above level 1
+    // any other link attribute is disabled. Nothing inside scripts or without
+    // KeepOriginals.
+    void DialProtect(TParseIterator& iterator, const std::string& address);
+    // The script string under iterator ends a concatenation ("+" or "+="
+    // before it).
+    bool PrecededByPlus(const TParseIterator& iterator) const;
+
+private:
+    // The identifier numbers of the names the passes look for.
+    struct TNames {
+        TNames();
+        std::int32_t href, link, base, code, codebase, script, frame, iframe, src;
+        std::int32_t quillonwas, quillonlinkwas, quillonattrwas, onclick;
+        std::int32_t meta, httpEquiv, content, url, applet, param, embed, value, form, action;
+        std::int32_t img, source, srcset, video, poster, integrity;
+        std::int32_t linkAttributes[11];  // link attributes on any tag
+    };
+
+    void Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
+             const std::string& pageAddress, const std::string& pageFile);
+    void RunPasses(TDataType type);
+
+    bool IsLinkAttribute(const TTagData& tag, std::int32_t name) const;
+    TLinkPlace PlaceOf(const TTagData& tag, std::int32_t name) const;
+
+    // Every attribute of Opening, Closing and Closed tags that was neither
+    // inserted nor deleted, in document order, on attributes_. The visitor may
+    // insert attributes behind the current one when it moves the iterator past
+    // them.
+    template <typename Visit>
+    void ForEachAttribute(Visit visit);
+    // Every script string or CSS url of iterator's kind, in top-level records
+    // and attribute values alike.
+    template <typename Visit>
+    static void ForEachEntry(TParseIterator& iterator, Visit visit);
+
+    // The new value of a script string or CSS url; empty to leave it.
+    std::string EmbeddedValue(const std::string& value);
+    // A value that an earlier rewrite pointed at the dial-protection page.
+    bool IsDialProtected(std::string_view value) const;
+    void ProcessTagValue(TParseIterator& iterator);  // embed, param and form values
+    void ProcessLinkValue(TParseIterator& iterator, std::int32_t name);
+    void ProcessSrcSet(TParseIterator& iterator);
+    void ProcessAppletTag(int tagIndex);
+    void MoveIntegrity(TParseIterator& iterator);
+
+    // The edits of attribute index of tag. walk is the iterator in use: when
+    // it stands on that tag behind an inserted attribute, it moves with it.
+    TParamData& InsertAttribute(TParseIterator& walk, TTagData& tag, int index);
+    void ReplaceValueAt(TParseIterator& walk, TTagData& tag, int index, std::string_view newValue,
+                        std::string_view name, char quote);
+    void RemoveParamAt(TParseIterator& walk, TTagData& tag, int index);
+    // ReplaceValue with quillonwas, or with KeepOriginals off the new value alone.
+    void StoreValue(TParseIterator& iterator, const std::string& newValue);
+    // The quote a value now has. An attribute that the undo gave back a value
+    // kept without quotes counts as unquoted, as it was before the rewrite.
+    char CurrentQuote(const TParamData& param) const;
+    // Gives an unquoted attribute a quote.
+    void GiveQuote(TParamData& param);
+
+    TNames names_;
+    TFastHTMLParser tokenizer_;
+    TParseIterator& attributes_;  // tags, not their sub-records
+    TParseIterator& scripts_;     // ttScript records and sub-records
+    TParseIterator& styles_;      // ttCSS records and sub-records
+    // Attributes a special pass has dealt with; ProcessLinks keeps off them.
+    std::unordered_set<const TParamData*> handled_;
+    // Attributes the undo gave an unquoted value (written quoted by the writer).
+    std::unordered_set<const TParamData*> restoredBare_;
+};
+
+template <typename Visit>
+void TFastStripParser::ForEachAttribute(Visit visit) {
+    for (bool more = attributes_.FirstParam(); more; more = attributes_.NextParam()) {
+        TParamData& param = attributes_.CurrentParam();
+        const TModState state = param.EffectiveState();
+        if (state != msNew && state != msDeleted) visit(attributes_, param);
+    }
+}
+
+template <typename Visit>
+void TFastStripParser::ForEachEntry(TParseIterator& iterator, Visit visit) {
+    for (bool record = iterator.FirstTag(); record; record = iterator.NextTag()) {
+        for (bool entry = iterator.FirstParamInTag(); entry; entry = iterator.NextParamInTag()) {
+            visit(iterator, iterator.CurrentParam());
+        }
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,540 @@
+// The parse entry points of TFastStripParser and the passes that find and
+// rewrite links.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Logging.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "html/HTMLScan.h"
+#include "html/Identifiers.h"
+#include "html/StripParser.h"
+#include "html/StripValues.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kProtectMark = "#link=";
+
+std::int32_t Register(std::string_view name) {
+    return ParseFactory().Identifiers().Register(name);
+}
+
+// Script strings often escape "/" as "\/" (JSON does); the address is the same.
+std::string UnescapeSlashes(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/') continue;
+        result += text[i];
+    }
+    return result;
+}
+
+// The addresses of a srcset value as (start, length): each candidate is an
+// address up to white space, then descriptors up to a comma. Commas that end
+// an address separate it from the next candidate.
+std::vector<std::pair<std::size_t, std::size_t>> SrcSetAddresses(std::string_view value) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && (IsHTMLSpace(value[i]) || value[i] == ',')) ++i;
+        if (i == value.size()) break;
+        const std::size_t start = i;
+        while (i < value.size() && !IsHTMLSpace(value[i])) ++i;
+        std::size_t end = i;
+        if (value[end - 1] == ',') {
+            while (end > start && value[end - 1] == ',') --end;
+            if (end > start) spans.emplace_back(start, end - start);
+            continue;
+        }
+        spans.emplace_back(start, end - start);
+        int depth = 0;
+        while (i < value.size() && !(value[i] == ',' && depth == 0)) {
+            if (value[i] == '(') ++depth;
+            if (value[i] == ')' && depth > 0) --depth;
+            ++i;
+        }
+    }
+    return spans;
+}
+
+// An address as a srcset candidate: white space and commas at its ends would
+// split it, so they are percent-encoded.
+std::string SrcSetAddress(std::string_view address) {
+    std::string result;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        const bool atEnd = i == 0 || i + 1 == address.size();
+        if (IsHTMLSpace(c) || (c == ',' && atEnd)) {
+            result += '%';
+            result += ByteToHex(static_cast<std::uint8_t>(c));
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+bool IsAttributeTag(const TTagData& tag) {
+    return tag.TagType == ttOpening || tag.TagType == ttClosing || tag.TagType == ttClosed;
+}
+
+int IndexOf(const TTagData& tag, const TParamData& param) {
+    for (int i = 0; i < tag.ParamCount(); ++i) {
+        if (&tag.Param(i) == &param) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TFastStripParser::TNames::TNames()
+    : href(Register("href")),
+      link(Register("link")),
+      base(Register("base")),
+      code(Register("code")),
+      codebase(Register("codebase")),
+      script(Register("script")),
+      frame(Register("frame")),
+      iframe(Register("iframe")),
+      src(Register("src")),
+      quillonwas(Register("quillonwas")),
+      quillonlinkwas(Register("quillonlinkwas")),
+      quillonattrwas(Register("quillonattrwas")),
+      onclick(Register("onclick")),
+      meta(Register("meta")),
+      httpEquiv(Register("http-equiv")),
+      content(Register("content")),
+      url(Register("url")),
+      applet(Register("applet")),
+      param(Register("param")),
+      embed(Register("embed")),
+      value(Register("value")),
+      form(Register("form")),
+      action(Register("action")),
+      img(Register("img")),
+      source(Register("source")),
+      srcset(Register("srcset")),
+      video(Register("video")),
+      poster(Register("poster")),
+      integrity(Register("integrity")),
+      linkAttributes{Register("archive"),
+                     Register("background"),
+                     code,
+                     codebase,
+                     Register("data"),
+                     Register("dynsrc"),
+                     href,
+                     Register("lowsrc"),
+                     Register("pluginspage"),
+                     src,
+                     url} {}
+
+TFastStripParser::TFastStripParser()
+    : attributes_(tokenizer_.NewIterator()),
+      scripts_(tokenizer_.NewIterator()),
+      styles_(tokenizer_.NewIterator()) {
+    attributes_.FilterTagTypes = true;
+    attributes_.TagTypes = TagTypeBit(ttOpening) | TagTypeBit(ttClosing) | TagTypeBit(ttClosed);
+    for (TParseIterator* iterator : {&scripts_, &styles_}) {
+        iterator->FilterTagTypes = true;
+        iterator->SearchSubParams = true;
+    }
+    scripts_.TagTypes = TagTypeBit(ttScript);
+    styles_.TagTypes = TagTypeBit(ttCSS);
+}
+
+void TFastStripParser::Parse(TParseMode mode, const std::string& inputFile, int level,
+                             const std::string& pageAddress, const std::string& pageFile) {
+    Run(mode, dtHTML, inputFile, level, pageAddress, pageFile);
+}
+
+void TFastStripParser::ParseScript(TParseMode mode, const std::string& inputFile, int level,
+                                   const std::string& pageAddress, const std::string& pageFile) {
+    Run(mode, dtScript, inputFile, level, pageAddress, pageFile);
+}
+
+void TFastStripParser::ParseCSS(TParseMode mode, const std::string& inputFile, int level,
+                                const std::string& pageAddress, const std::string& pageFile) {
+    Run(mode, dtCSS, inputFile, level, pageAddress, pageFile);
+}
+
+std::string TFastStripParser::ParseText(TParseMode mode, TDataType type, std::string_view text,
+                                        int level, const std::string& pageAddress,
+                                        const std::string& pageFile) {
+    BeginParse(mode, {}, level, pageAddress, pageFile);
+    tokenizer_.DocumentAddress = pageAddress;
+    tokenizer_.ReadHTMLString(text, type);
+    RunPasses(type);
+    return mode == pmRewrite ? tokenizer_.WriteHTMLString() : std::string();
+}
+
+// The input is read whole before the output is created, so a page may be
+// rewritten in place.
+void TFastStripParser::Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
+                           const std::string& pageAddress, const std::string& pageFile) {
+    TLog::EventLog().Write("Parse: " + inputFile);
+    BeginParse(mode, inputFile, level, pageAddress, pageFile);
+    tokenizer_.DocumentAddress = pageAddress;
+    tokenizer_.ReadHTMLFile(inputFile, type);
+    RunPasses(type);
+    if (mode != pmRewrite) return;
+    const std::string output = WithoutFilePrefix(pageFile);
+    std::ofstream stream(output, std::ios::binary | std::ios::trunc);
+    if (!stream) {
+        const int code = errno;
+        throw EOSError("Cannot create file \"" + output + "\": " + std::strerror(code), code);
+    }
+    tokenizer_.WriteHTMLStream(stream);
+    stream.close();
+    if (!stream) {
+        const int code = errno;
+        throw EOSError("Cannot write file \"" + output + "\": " + std::strerror(code), code);
+    }
+}
+
+void TFastStripParser::RunPasses(TDataType type) {
+    handled_.clear();
+    restoredBare_.clear();
+    if (type == dtHTML) {
+        if (RemoveMarks) {
+            RemoveQuillonTags();
+            RemoveScriptDialProtect();
+        }
+        FindBaseAddress();
+        ProcessMetaRefresh();
+        ProcessScripts();
+        ProcessCSS();
+        ProcessApplet();
+        ProcessEmbed();
+        ProcessLinks();
+        ProcessForms();
+        return;
+    }
+    if (RemoveMarks) RemoveScriptDialProtect();
+    if (type == dtScript) {
+        ProcessScripts();
+    } else {
+        ProcessCSS();
+    }
+}
+
+bool TFastStripParser::IsLinkAttribute(const TTagData& tag, std::int32_t name) const {
+    for (const std::int32_t id : names_.linkAttributes) {
+        if (id == name) return true;
+    }
+    if (name == names_.poster) return tag.NameID == names_.video;
+    if (name == names_.srcset) return tag.NameID == names_.img || tag.NameID == names_.source;
+    return false;
+}
+
+TLinkPlace TFastStripParser::PlaceOf(const TTagData& tag, std::int32_t name) const {
+    if (name == names_.href) {
+        if (tag.NameID == names_.link) return lpLinkedFile;
+        return tag.NameID == names_.base ? lpBaseHref : lpHref;
+    }
+    if (name == names_.src && (tag.NameID == names_.frame || tag.NameID == names_.iframe ||
+                               tag.NameID == names_.script)) {
+        return lpLinkedFile;
+    }
+    return lpEmbedded;
+}
+
+// Browsers resolve every address of a page against its first base tag,
+// wherever the address stands.
+void TFastStripParser::FindBaseAddress() {
+    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+        if (!BaseAddress.empty() || iterator.CurrentTag().NameID != names_.base ||
+            param.EffectiveNameID() != names_.href) {
+            return;
+        }
+        const std::string value = param.GetValue();
+        if (value.empty() || !IsLink(value) || !HasAddressScheme(value)) return;
+        const std::string address = CleanAddress(value);
+        BaseAddress = ResolveURL(address.substr(0, address.find('#')), PageAddress);
+    });
+}
+
+void TFastStripParser::ProcessMetaRefresh() {
+    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+        TTagData& tag = iterator.CurrentTag();
+        if (tag.NameID != names_.meta || param.EffectiveNameID() != names_.httpEquiv ||
+            !SameText(param.GetValue(), "refresh")) {
+            return;
+        }
+        // The first content (or url) after http-equiv, else the one before it:
+        // pages put it on either side.
+        TParamData* target = nullptr;
+        const int count = tag.ParamCount();
+        for (int step = 1; step < count && !target; ++step) {
+            TParamData& candidate = tag.Param((iterator.ParamIdx + step) % count);
+            const std::int32_t name = candidate.EffectiveNameID();
+            if (IsLive(candidate) && (name == names_.content || name == names_.url)) {
+                target = &candidate;
+            }
+        }
+        if (!target || handled_.contains(target)) return;
+        handled_.insert(target);
+
+        const std::string value = target->GetValue();
+        std::size_t start = 0;
+        if (target->EffectiveNameID() == names_.content) {
+            start = value.find('=');
+            if (start == std::string::npos) return;
+            ++start;
+        }
+        // White space and quotes around the address stay with the text around it.
+        while (start < value.size() && IsHTMLSpace(value[start])) ++start;
+        std::size_t end = value.size();
+        if (start < end && (value[start] == '\'' || value[start] == '"')) {
+            const char quote = value[start++];
+            if (end > start && value[end - 1] == quote) --end;
+        }
+        const std::string address = value.substr(start, end - start);
+        std::string newAddress;
+        bool isLocal = false;
+        if (!ProcessLink(address, lpAddress, {}, {}, 2, 0, newAddress, isLocal) ||
+            Mode() != pmRewrite) {
+            return;
+        }
+        if (!isLocal && DialLevel() > 3 && KeepOriginals) {
+            newAddress = DialProtectLink + std::string(kProtectMark) + newAddress;
+        }
+        ReplaceValueAt(iterator, tag, IndexOf(tag, *target),
+                       value.substr(0, start) + newAddress + value.substr(end), "quillonwas", '"');
+    });
+}
+
+bool TFastStripParser::IsDialProtected(std::string_view value) const {
+    const std::size_t mark = value.find(kProtectMark);
+    if (mark == std::string_view::npos) return false;
+    const std::string_view page = value.substr(0, mark);
+    return page == DialProtectLink || page.ends_with(DialProtectFileName);
+}
+
+std::string TFastStripParser::EmbeddedValue(const std::string& value) {
+    if (value.empty() || IsDialProtected(value)) return {};
+    std::string newValue;
+    bool isLocal = false;
+    if (!ProcessLink(value, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) || Mode() != pmRewrite) {
+        return {};
+    }
+    if (!isLocal && DialLevel() > 2 && KeepOriginals) {
+        newValue = DialProtectLink + std::string(kProtectMark) + newValue;
+    }
+    return newValue == value ? std::string() : newValue;
+}
+
+void TFastStripParser::ProcessScripts() {
+    ForEachEntry(scripts_, [this](TParseIterator& iterator, TParamData& entry) {
+        const std::string value = UnescapeSlashes(entry.GetValue());
+        if (!LooksLikeURL(value) || PrecededByPlus(iterator)) return;
+        const std::string newValue = EmbeddedValue(value);
+        if (!newValue.empty()) entry.SetValue(ScriptString(newValue));
+    });
+}
+
+void TFastStripParser::ProcessCSS() {
+    ForEachEntry(styles_, [this](TParseIterator&, TParamData& entry) {
+        const std::string newValue = EmbeddedValue(entry.GetValue());
+        if (!newValue.empty()) entry.SetValue(newValue);
+    });
+}
+
+bool TFastStripParser::PrecededByPlus(const TParseIterator& iterator) const {
+    std::string before = iterator.TextBeforeValue(100);
+    if (!before.empty()) before.pop_back();  // the opening quote
+    while (!before.empty() && IsHTMLSpace(before.back())) before.pop_back();
+    return before.ends_with('+') || before.ends_with("+=");
+}
+
+void TFastStripParser::ProcessApplet() {
+    for (int t = 0; t < tokenizer_.TagCount(); ++t) {
+        const TTagData& tag = tokenizer_.Tag(t);
+        if (tag.NameID == names_.applet && IsAttributeTag(tag)) ProcessAppletTag(t);
+    }
+}
+
+// The first codebase becomes the path to its folder; the first code is
+// resolved against it and becomes relative to that folder, or is disabled
+// when it is not held locally. Discover mode reports the code only.
+void TFastStripParser::ProcessAppletTag(int tagIndex) {
+    TTagData& tag = tokenizer_.Tag(tagIndex);
+    TParamData* codebase = nullptr;
+    TParamData* code = nullptr;
+    for (int i = 0; i < tag.ParamCount(); ++i) {
+        TParamData& param = tag.Param(i);
+        if (!IsLive(param)) continue;
+        const std::int32_t name = param.EffectiveNameID();
+        if (name == names_.codebase || name == names_.code) {
+            handled_.insert(&param);
+            TParamData*& first = name == names_.code ? code : codebase;
+            if (!first) first = &param;
+        }
+    }
+    const bool rewrite = Mode() == pmRewrite;
+    // The edits below go through the attribute walk, placed on this tag.
+    TParseIterator& cursor = attributes_;
+    cursor.TagIdx = tagIndex;
+    cursor.SubParamIdx = -1;
+
+    std::string codebaseAddress;
+    std::string codebaseFolder;
+    if (codebase && HasAddressScheme(codebase->GetValue())) {
+        codebaseAddress = ResolveURL(CleanAddress(codebase->GetValue()), ResolveBase());
+        codebaseFolder = URLToLocalPath(codebaseAddress, SiteFolder, RootAddress);
+        if (rewrite) {
+            cursor.ParamIdx = IndexOf(tag, *codebase);
+            StoreValue(cursor, RelativePath(WithFilePrefix(codebaseFolder), PageFile));
+        }
+    }
+    if (!code || !HasAddressScheme(code->GetValue())) return;
+    const std::string absolute = ResolveURL(
+        CleanAddress(code->GetValue()), codebaseAddress.empty() ? ResolveBase() : codebaseAddress);
+    std::string localName = URLToLocalPath(absolute, SiteFolder, RootAddress);
+    if (!rewrite) {
+        if (OnLink) OnLink(*this, absolute, {}, localName, Level, 0, 0, {});
+        return;
+    }
+    bool isLocal = false;
+    if (OnLocalName) OnLocalName(*this, absolute, {}, localName, isLocal);
+    cursor.ParamIdx = IndexOf(tag, *code);
+    if (!isLocal) {
+        RemoveParam(cursor);
+        return;
+    }
+    StoreValue(cursor, codebaseAddress.empty() ? RelativePath(WithFilePrefix(localName), PageFile)
+                                               : RelativePath(WithoutFilePrefix(localName),
+                                                              WithoutFilePrefix(codebaseFolder)));
+}
+
+void TFastStripParser::ProcessEmbed() {
+    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+        const std::int32_t tag = iterator.CurrentTag().NameID;
+        if (tag != names_.param && tag != names_.embed) return;
+        const std::int32_t name = param.EffectiveNameID();
+        // A param's value is mostly a setting ("high", "true"); only an
+        // address-like one is a link.
+        if (name == names_.src || (name == names_.value && LooksLikeURL(param.GetValue()))) {
+            ProcessTagValue(iterator);
+        }
+    });
+}
+
+void TFastStripParser::ProcessForms() {
+    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+        if (iterator.CurrentTag().NameID == names_.form &&
+            param.EffectiveNameID() == names_.action) {
+            ProcessTagValue(iterator);
+        }
+    });
+}
+
+void TFastStripParser::ProcessTagValue(TParseIterator& iterator) {
+    TParamData& param = iterator.CurrentParam();
+    handled_.insert(&param);
+    std::string newValue;
+    bool isLocal = false;
+    if (!ProcessLink(param.GetValue(), lpEmbedded, {}, {}, 2, 0, newValue, isLocal) ||
+        Mode() != pmRewrite) {
+        return;
+    }
+    GiveQuote(param);
+    if (isLocal) {
+        StoreValue(iterator, newValue);
+    } else {
+        SetValueQuoted(param, newValue, param.GetQuote());
+    }
+}
+
+void TFastStripParser::ProcessLinks() {
+    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+        const std::int32_t name = param.EffectiveNameID();
+        if (handled_.contains(&param) || !IsLinkAttribute(iterator.CurrentTag(), name)) return;
+        if (name == names_.srcset) {
+            ProcessSrcSet(iterator);
+        } else {
+            ProcessLinkValue(iterator, name);
+        }
+    });
+}
+
+void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t name) {
+    TParamData& param = iterator.CurrentParam();
+    TTagData& tag = iterator.CurrentTag();
+    const std::string value = param.GetValue();
+    const bool rewrite = Mode() == pmRewrite;
+    if (!IsLink(value)) {
+        // News and secure addresses that may not be followed go to the
+        // protection page; the original stays in quillonwas for the undo.
+        if (rewrite && !IsMailto(value) && !value.empty() && value.front() != '#' &&
+            DialLevel() > 0) {
+            GiveQuote(param);
+            StoreValue(iterator, DialProtectLink + std::string(kProtectMark) + value);
+        }
+        return;
+    }
+    const TLinkPlace place = PlaceOf(tag, name);
+    std::string newValue;
+    bool isLocal = false;
+    if (!ProcessLink(value, place, {}, {}, 2, 0, newValue, isLocal) || !rewrite) return;
+    GiveQuote(param);
+    if (place == lpBaseHref) {
+        // Rewritten links are relative to the page file or absolute; a base
+        // left in place would send the relative ones back to the web.
+        RemoveParam(iterator);
+        return;
+    }
+    if (!isLocal) {
+        SetValueQuoted(param, newValue, param.GetQuote());
+        DialProtect(iterator, newValue);
+        return;
+    }
+    StoreValue(iterator, newValue);
+    if (place == lpLinkedFile && (tag.NameID == names_.script || tag.NameID == names_.link)) {
+        MoveIntegrity(iterator);
+    }
+}
+
+// Every candidate address is reported and rewritten, descriptors kept. Above
+// dial-protection level 1 a set with an address that is not held locally is
+// disabled as a whole; the browser then falls back to src.
+void TFastStripParser::ProcessSrcSet(TParseIterator& iterator) {
+    TParamData& param = iterator.CurrentParam();
+    const std::string value = param.GetValue();
+    std::string rewritten;
+    std::size_t done = 0;
+    bool changed = false;
+    bool remote = false;
+    for (const auto& [start, length] : SrcSetAddresses(value)) {
+        rewritten.append(value, done, start - done);
+        const std::string address = value.substr(start, length);
+        std::string newValue;
+        bool isLocal = false;
+        if (ProcessLink(address, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) &&
+            Mode() == pmRewrite) {
+            rewritten += SrcSetAddress(newValue);
+            changed = true;
+            remote = remote || !isLocal;
+        } else {
+            rewritten += address;
+        }
+        done = start + length;
+    }
+    if (!changed) return;
+    rewritten.append(value, done);
+    GiveQuote(param);
+    if (remote && KeepOriginals && DialLevel() > 1) {
+        RemoveParam(iterator);
+    } else {
+        StoreValue(iterator, rewritten);
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,88 @@
+#include "html/StripValues.h"
+
+#include <algorithm>
+
+#include "foundation/Escaping.h"
+#include "foundation/SysUtil2.h"
+#include "html/FastHTMLParser.h"
+#include "html/HTMLScan.h"
+#include "html/Identifiers.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:///";
+
+// Bytes that end or confuse an unquoted attribute value.
+bool BreaksBareValue(char c) {
+    return IsHTMLSpace(c) || c == '"' || c == '\'' || c == '=' || c == '<' || c == '>' || c == '`';
+}
+
+}  // namespace
+
+bool IsLive(const TParamData& param) {
+    const TModState state = param.EffectiveState();
+    return state != msNew && state != msDeleted;
+}
+
+std::string CurrentName(const TParamData& param) {
+    if (!param.NewName.empty()) return param.NewName;
+    if (param.NewNameID != -1) return ParseFactory().Identifiers().Name(param.NewNameID);
+    return param.Owner().Parser().ExtractString(param.Offset, param.NameLength);
+}
+
+char QuoteFor(std::string_view value) {
+    const bool hasDouble = value.find('"') != std::string_view::npos;
+    const bool hasSingle = value.find('\'') != std::string_view::npos;
+    return hasDouble && !hasSingle ? '\'' : '"';
+}
+
+void SetValueQuoted(TParamData& param, std::string value, char quote) {
+    param.SetQuote(quote);
+    char used = param.GetQuote();
+    if (used == 0 && std::any_of(value.begin(), value.end(), BreaksBareValue)) used = '"';
+    if (used != 0 && value.find(used) != std::string::npos) {
+        const char other = used == '"' ? '\'' : '"';
+        if (value.find(other) == std::string::npos) {
+            used = other;
+        } else {
+            std::string encoded;
+            for (const char c : value) {
+                if (c != used) {
+                    encoded += c;
+                } else {
+                    encoded += used == '"' ? "&quot;" : "&#39;";
+                }
+            }
+            value = std::move(encoded);
+        }
+    }
+    if (used != param.GetQuote()) param.SetQuote(used);
+    param.SetValue(std::move(value));
+}
+
+std::string WithFilePrefix(std::string_view path) {
+    if (StartsText(kFilePrefix, path)) return std::string(path);
+    return std::string(kFilePrefix) + std::string(path);
+}
+
+std::string WithoutFilePrefix(std::string_view path) {
+    if (StartsText(kFilePrefix, path)) path.remove_prefix(kFilePrefix.size());
+    return std::string(path);
+}
+
+std::string ScriptString(std::string_view text) {
+    std::string result;
+    for (const char c : JSEscape(text)) {
+        if (c == '\r') {
+            result += "\\r";
+        } else if (c == '\n') {
+            result += "\\n";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+}  // namespace quillon

@@ -1,0 +1,39 @@
+#pragma once
+
+// Helpers shared by the units of the link parser. Values are written so that
+// what the writer produces reads back as the value that was set: a value never
+// ends its own quote, and a script string never ends its string literal.
+
+#include <string>
+#include <string_view>
+
+#include "html/TagData.h"
+
+namespace quillon {
+
+// Neither inserted nor deleted: an attribute as the page has it.
+bool IsLive(const TParamData& param);
+
+// The name the attribute bears now: a new name when it has one, else the
+// name as the document spells it.
+std::string CurrentName(const TParamData& param);
+
+// The quote for a value that had none: "\"", or "'" when the value holds
+// a "\"" and no "'".
+char QuoteFor(std::string_view value);
+
+// Gives param value in quote (0: the quote as read). When the value holds
+// that quote the other one is used, and when it holds both the quote is
+// written as its character reference; a value that cannot stand unquoted gets
+// "\"".
+void SetValueQuoted(TParamData& param, std::string value, char quote);
+
+// A local path as a "file:///" address, and back; either form is accepted.
+std::string WithFilePrefix(std::string_view path);
+std::string WithoutFilePrefix(std::string_view path);
+
+// text for the inside of a script string literal: a backslash before "\"",
+// "'" and "\", and line breaks as "\r" and "\n".
+std::string ScriptString(std::string_view text);
+
+}  // namespace quillon

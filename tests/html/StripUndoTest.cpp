@@ -1,0 +1,175 @@
+// The link-keeping edits, the undo passes, and the round trip: a page
+// rewritten again is the page rewritten once.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "StripTestSupport.h"
+#include "html/ParseIterator.h"
+
+namespace quillon {
+namespace {
+
+using testing::ScopedDialLevel;
+using testing::Site;
+
+std::string ReadFixture(const std::string& name) {
+    const std::string path = std::string(QUILLON_TEST_DATA) + "/strip/" + name;
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Loads text into the parser and places an iterator on its first attribute
+// (or, with script, on the first string inside it).
+TParseIterator& FirstAttribute(TFastStripParser& parser, const char* text, bool script = false) {
+    parser.HTMLParser().ReadHTMLString(text, dtHTML);
+    TParseIterator& iterator = parser.HTMLParser().NewIterator();
+    EXPECT_TRUE(iterator.FirstParam());
+    if (script) {
+        EXPECT_TRUE(iterator.NextParam());
+    }
+    return iterator;
+}
+
+TEST(StripEdits, ReplaceValueKeepsTheOldValueBehind) {
+    TFastStripParser parser;
+    TParseIterator& iterator = FirstAttribute(parser, "<tag param=value>");
+    parser.ReplaceValue(iterator, "newvalue", "newparam", '"');
+    const std::string out = parser.HTMLParser().WriteHTMLString();
+    EXPECT_EQ(out, "<tag param=\"newvalue\"  newparam=value >");
+    EXPECT_EQ(out.size(), 39u);
+    EXPECT_EQ(iterator.ParamIdx, 1);  // past the inserted attribute
+    EXPECT_FALSE(iterator.NextParam());
+}
+
+TEST(StripEdits, RemoveParamDisablesTheAttribute) {
+    TFastStripParser parser;
+    TParseIterator& iterator = FirstAttribute(parser, "<tag Param='value'>");
+    parser.RemoveParam(iterator);
+    EXPECT_EQ(parser.HTMLParser().WriteHTMLString(),
+              "<tag quillonattrwas=\"Param\"  quillonlinkwas='value' >");
+    EXPECT_EQ(iterator.ParamIdx, 1);
+}
+
+TEST(StripEdits, DialProtectByLevel) {
+    struct Row {
+        int level;
+        const char* input;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, "<tag src=http://host/image.jpg>", "<tag src=http://host/image.jpg>"},
+        {2, "<tag src=http://host/image.jpg>",
+         "<tag quillonattrwas=\"src\"  quillonlinkwas=http://host/image.jpg >"},
+        {2, "<tag href=http://host/image.jpg>", "<tag href=http://host/image.jpg>"},
+        {3, "<tag href=http://host/image.jpg>", "<tag href=http://host/image.jpg>"},
+    };
+    for (const Row& row : rows) {
+        ScopedDialLevel level(row.level);
+        TFastStripParser parser;
+        TParseIterator& iterator = FirstAttribute(parser, row.input);
+        parser.DialProtect(iterator, "http://host/image.jpg");
+        EXPECT_EQ(parser.HTMLParser().WriteHTMLString(), row.expected) << row.level;
+    }
+}
+
+TEST(StripEdits, DialProtectLeavesScriptsAndUnkeptPagesAlone) {
+    ScopedDialLevel level(4);
+    TFastStripParser parser;
+    TParseIterator& inScript =
+        FirstAttribute(parser, "<tag onclick='go(\"http://host/a.html\")'>", true);
+    ASSERT_EQ(inScript.SubParamIdx, 0);
+    parser.DialProtect(inScript, "http://host/a.html");
+    EXPECT_EQ(parser.HTMLParser().WriteHTMLString(), "<tag onclick='go(\"http://host/a.html\")'>");
+
+    parser.KeepOriginals = false;
+    TParseIterator& href = FirstAttribute(parser, "<a href=http://host/a.html>");
+    parser.DialProtect(href, "http://host/a.html");
+    EXPECT_EQ(parser.HTMLParser().WriteHTMLString(), "<a href=http://host/a.html>");
+}
+
+struct UndoCase {
+    const char* input;
+    const char* expected;
+};
+
+const UndoCase kUndoCases[] = {
+    {"<img src=test quillonwas=\"http://host/link\" param=value>",
+     "<img src=\"http://host/link\" param=value>"},
+    {"<tag quillonattrwas=attr quillonlinkwas='value'>", "<tag attr='value' >"},
+    {"<tag quillonattrwas=attr onclick='Dial Protect' quillonlinkwas='value'>",
+     "<tag attr='value' >"},
+    {"<tag quillonlinkwas=value>", "<tag >"},
+    {"<tag img=value quillonlinkwas=\"link\"><tag>", "<tag img=\"link\" ><tag>"},
+    {"<tag onclick='go()'>", "<tag onclick='go()'>"},
+    {"<a href  quillonwas name=upgrade>", "<a href  name=upgrade>"},
+    {"<tag href=\"Dial Protected\"  quillonwas=\"http://host/image.jpg\"  "
+     "onclick=\"if(confirm('Marlowe "
+     "Pro Dial Protection ...')) {href='http://host/image.jpg'}else{href='javascript:void(0)'}\" >",
+     "<tag href=\"http://host/image.jpg\" >"},
+    {"<a href=x quillonwas=x\"y>", "<a href='x\"y' >"},
+    {"<script>x=\"Dial Protect=http://host/a.html\"; y='Dial Protect'</script>",
+     "<script>x=\"http://host/a.html\"; y='Dial Protect'</script>"},
+};
+
+TEST(StripUndo, RestoresThePageAsItWasOnTheWeb) {
+    Site site;
+    for (const UndoCase& c : kUndoCases) {
+        EXPECT_EQ(site.Undo(c.input), c.expected) << c.input;
+    }
+}
+
+// Pages rewritten a second time (the parse first undoes the first rewrite)
+// come out as they did the first time, and the undo alone leaves no marks.
+TEST(StripUndo, RewriteUndoRewriteGivesTheSameBytes) {
+    const std::string page = ReadFixture("site.html");
+    ASSERT_FALSE(page.empty());
+    for (const bool local : {true, false}) {
+        for (const int level : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(local ? "local" : "remote") + ", level " +
+                         std::to_string(level));
+            ScopedDialLevel dialLevel(level);
+            Site site(local);
+            const std::string once = site.Rewrite(page);
+            EXPECT_NE(once, page);
+            EXPECT_EQ(site.Rewrite(once), once);
+            const std::string undone = site.Undo(once);
+            EXPECT_EQ(undone.find("quillon"), std::string::npos) << undone;
+            EXPECT_EQ(undone.find("Dial Protect"), std::string::npos) << undone;
+        }
+    }
+}
+
+// Attribute values come back as they were on the web, so the undone page
+// has the links of the original. (Script strings and style urls keep their
+// rewritten values: there is no place to keep the old ones.)
+TEST(StripUndo, UndoGivesBackEveryAttributeLink) {
+    const std::string page = ReadFixture("attributes.html");
+    ASSERT_FALSE(page.empty());
+    for (const bool local : {true, false}) {
+        for (const int level : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(local ? "local" : "remote") + ", level " +
+                         std::to_string(level));
+            ScopedDialLevel dialLevel(level);
+            Site site(local);
+            const std::string undone = site.Undo(site.Rewrite(page));
+            EXPECT_EQ(site.Discover(undone), site.Discover(page));
+        }
+    }
+}
+
+TEST(StripUndo, RemoveMarksOffKeepsEarlierMarks) {
+    ScopedDialLevel level(0);
+    Site site(true);
+    site.parser.RemoveMarks = false;
+    const char* page = "<img src=\"image.jpg\"  quillonwas=\"http://host/image.jpg\" >";
+    EXPECT_EQ(
+        site.Rewrite(page),
+        "<img src=\"image.jpg\"  quillonwas=\"image.jpg\" quillonwas=\"http://host/image.jpg\" >");
+}
+
+}  // namespace
+}  // namespace quillon
