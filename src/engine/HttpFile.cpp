@@ -1,0 +1,528 @@
+#include "engine/HttpFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "engine/CurlMulti.h"
+#include "foundation/Exceptions.h"
+#include "foundation/HttpDate.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/EvalFilters.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr std::string_view kRedirectedText = "The file was redirected to another file";
+constexpr std::string_view kTimedOutText = "Operation timed out";
+constexpr std::string_view kCantResolveText = "can't resolve hostname to IP address";
+constexpr std::string_view kUnableToConnectText = "Unable to connect";
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// CR, LF, blanks and other control bytes would split or bend the request line.
+bool SafeAddress(std::string_view address) {
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return !address.empty();
+}
+
+long long Milliseconds(TDateTime value) {
+    return std::llround(value * 86400000.0);
+}
+
+std::string ProxyCredentials(const std::string& user, const std::string& password) {
+    auto escape = [](const std::string& text) {
+        char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+        std::string out = escaped != nullptr ? escaped : "";
+        curl_free(escaped);
+        return out;
+    };
+    return escape(user) + ":" + escape(password) + "@";
+}
+
+// A Location value resolved against the address it answered; the value as
+// sent when it does not resolve.
+std::string AbsoluteLocation(const std::string& base, const std::string& location) {
+    CURLU* url = curl_url();
+    std::string result = location;
+    char* text = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        result = text;
+    curl_free(text);
+    curl_url_cleanup(url);
+    return result;
+}
+
+}  // namespace
+
+// The body stream: TargetFile, created (truncated) at the start of a transfer.
+class TMyHTTP::BodyFile {
+public:
+    explicit BodyFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        if (fd_ < 0)
+            throw EOSError("Cannot create file \"" + path + "\". " + std::strerror(errno), errno);
+    }
+    ~BodyFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    BodyFile(const BodyFile&) = delete;
+    BodyFile& operator=(const BodyFile&) = delete;
+
+    // Empty on success, else the system's text for the failure.
+    std::string Write(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t written = ::write(fd_, data.data(), data.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return std::strerror(errno);
+            }
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return {};
+    }
+    std::string Close() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? std::string() : std::string(std::strerror(errno));
+    }
+
+private:
+    int fd_;
+};
+
+TMyHTTP::TMyHTTP(CurlMulti& multi) : multi_(multi), easy_(curl_easy_init()) {
+    if (easy_ == nullptr) throw Exception("curl_easy_init failed");
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+        if (WatchdogArmed)
+            TimeOut();
+        else
+            WatchdogArmed = true;
+    });
+}
+
+TMyHTTP::~TMyHTTP() {
+    if (inMulti_) multi_.Remove(easy_);
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+}
+
+void TMyHTTP::Get() {
+    postBody_.clear();
+    Start(false);
+}
+
+void TMyHTTP::Post(std::string body) {
+    postBody_ = std::move(body);
+    Start(true);
+}
+
+void TMyHTTP::Start(bool post) {
+    if (inMulti_) {
+        multi_.Remove(easy_);
+        inMulti_ = false;
+    }
+    LastModifiedText.clear();
+    ContentRangeTotal.clear();
+    ContentRangeTotalValue = 0;
+    LastModifiedDate = 0;
+    ContentType.clear();
+    ContentLengthText.clear();
+    BytesReceived = 0;
+    ContentLength = -1;
+    StatusCode = 0;
+    ReasonPhrase.clear();
+    SocketErrorCode = 0;
+    SocketErrorText.clear();
+    WriteErrorText.clear();
+    Location.clear();
+    StopOnRelocation = false;
+    abortPending_ = false;
+    authOffered_ = false;
+    authRetried_ = false;
+
+    if (TimeOutSeconds > 0) watchdog_.start(TimeOutSeconds * 1000);
+    WatchdogArmed = false;
+    HeaderReceived = false;
+    Busy = 1;
+    ResultStatus = FileStatus::Downloading;
+    StartTime = LastActivity = Now();
+    try {
+        if (!SafeAddress(URL)) throw Exception("Invalid characters in address: " + URL);
+        Configure(post);
+        body_ = std::make_unique<BodyFile>(TargetFile);
+        multi_.Add(easy_, [this](CURLcode result) {
+            inMulti_ = false;
+            Finished(result);
+        });
+        inMulti_ = true;
+    } catch (const std::exception& error) {
+        watchdog_.stop();
+        body_.reset();
+        ResultStatus = FileStatus::CreateError;
+        ReasonPhrase = error.what();
+        Busy = 0;
+        if (OnDone) OnDone();
+    }
+}
+
+void TMyHTTP::Configure(bool post) {
+    curl_easy_reset(easy_);
+    curl_slist_free_all(headers_);
+    headers_ = nullptr;
+
+    curl_easy_setopt(easy_, CURLOPT_URL, URL.c_str());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TMyHTTP::HeaderCallback);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TMyHTTP::WriteCallback);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    if (post) {
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(postBody_.size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postBody_.data());
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    }
+    if (!Referer.empty()) curl_easy_setopt(easy_, CURLOPT_REFERER, Referer.c_str());
+    if (!CookieHeader.empty()) curl_easy_setopt(easy_, CURLOPT_COOKIE, CookieHeader.c_str());
+    if (!UserAgent.empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgent.c_str());
+
+    if (!RangeBegin.empty()) {
+        if (!AllDigits(RangeBegin) || (!RangeEnd.empty() && !AllDigits(RangeEnd)))
+            throw Exception("Invalid byte range: " + RangeBegin + "-" + RangeEnd);
+        std::string range = RangeBegin + "-" + RangeEnd;
+        curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());
+    } else {
+        // A byte range of an encoded body would not fit the stored bytes, so
+        // compression is only asked for whole files.
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, br");
+    }
+    if (!UserName.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(easy_, CURLOPT_PASSWORD, Password.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+    }
+    if (IfModifiedDate > 0) {
+        headers_ = curl_slist_append(
+            headers_, ("If-Modified-Since: " + FormatHTTPDate(IfModifiedDate, "GMT")).c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    }
+    if (!CAFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, CAFile.c_str());
+
+    // An empty proxy also keeps curl from taking one from the environment.
+    std::string socks;
+    if (!SocksServer.empty()) {
+        std::string level = LowerCase(SocksLevel);
+        socks = level == "4" ? "socks4://" : level == "4a" ? "socks4a://" : "socks5h://";
+        if (SocksAuthentication) socks += ProxyCredentials(SocksUsercode, SocksPassword);
+        socks += SocksServer;
+        if (!SocksPort.empty()) socks += ":" + SocksPort;
+    }
+    if (!ProxyHost.empty()) {
+        std::string proxy = "http://" + ProxyHost;
+        if (!ProxyPort.empty()) proxy += ":" + ProxyPort;
+        curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
+        if (!ProxyUser.empty()) {
+            curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+        }
+        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (!socks.empty()) curl_easy_setopt(easy_, CURLOPT_PRE_PROXY, socks.c_str());
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_PROXY, socks.c_str());
+    }
+}
+
+void TMyHTTP::Touch() {
+    LastActivity = Now();
+    WatchdogArmed = false;
+}
+
+std::size_t TMyHTTP::HeaderCallback(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* http = static_cast<TMyHTTP*>(self);
+    http->inCallback_ = true;
+    std::size_t result = http->OnHeaderBytes(std::string_view(data, size * count));
+    http->inCallback_ = false;
+    return result;
+}
+
+std::size_t TMyHTTP::WriteCallback(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* http = static_cast<TMyHTTP*>(self);
+    http->inCallback_ = true;
+    std::size_t result = http->OnBodyBytes(std::string_view(data, size * count));
+    http->inCallback_ = false;
+    return result;
+}
+
+std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
+    Touch();
+    if (abortPending_ || Busy != 1) return 0;
+    std::size_t length = line.size();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) {
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        // An interim answer (100 Continue) is followed by the real header, and
+        // so is the first 401 when curl answers the server's challenge with
+        // the credentials; its body is skipped by curl.
+        if (code >= 100 && code < 200) return length;
+        if (code == 401 && authOffered_ && !authRetried_ && !UserName.empty()) {
+            authRetried_ = true;
+            return length;
+        }
+        return HeaderEnd() ? length : 0;
+    }
+    if (line.starts_with("HTTP/")) {
+        // A new header block: forget the previous one's fields.
+        LastModifiedText.clear();
+        LastModifiedDate = 0;
+        ContentLengthText.clear();
+        ContentType.clear();
+        ContentRangeTotal.clear();
+        ContentRangeTotalValue = 0;
+        Location.clear();
+        authOffered_ = false;
+        std::size_t codeStart = line.find(' ');
+        std::size_t reasonStart =
+            codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
+        ReasonPhrase = reasonStart == std::string_view::npos
+                           ? std::string()
+                           : std::string(line.substr(reasonStart + 1));
+        return length;
+    }
+    ReadHeaderLine(line);
+    return abortPending_ ? 0 : length;
+}
+
+void TMyHTTP::ReadHeaderLine(std::string_view line) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string name = LowerCase(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    if (name == "last-modified") {
+        LastModifiedText = value;
+        try {
+            LastModifiedDate = ParseHTTPDate(value);
+        } catch (const EConvertError&) {
+            LastModifiedDate = 0;
+        }
+    } else if (name == "content-length") {
+        ContentLengthText = value;
+    } else if (name == "content-type") {
+        ContentType = value;
+    } else if (name == "content-range") {
+        std::size_t slash = value.find('/');
+        if (slash != std::string_view::npos) {
+            ContentRangeTotal = value.substr(slash + 1);
+            if (AllDigits(ContentRangeTotal) && ContentRangeTotal.size() < 19)
+                ContentRangeTotalValue = std::stoll(ContentRangeTotal);
+        }
+    } else if (name == "www-authenticate") {
+        std::string scheme = LowerCase(value.substr(0, value.find(' ')));
+        if (scheme == "basic" || scheme == "digest") authOffered_ = true;
+    } else if (name == "location") {
+        Location = value;
+    } else if (name == "set-cookie") {
+        if (CookieSink) CookieSink(std::string(value), URL);
+    }
+}
+
+bool TMyHTTP::Reject(FileStatus status) {
+    ResultStatus = status;
+    Busy = 0;
+    watchdog_.stop();
+    return false;
+}
+
+bool TMyHTTP::HeaderEnd() {
+    HeaderReceived = true;
+    long code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    StatusCode = static_cast<int>(code);
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    ContentLength = length;
+
+    // A redirect is reported before the checks: its own body says nothing
+    // about the file it points to.
+    if (code >= 300 && code < 400 && !Location.empty()) {
+        if (OnLocationChange) OnLocationChange(AbsoluteLocation(URL, Location));
+        StopOnRelocation = true;
+        Busy = 0;
+        watchdog_.stop();
+        return false;
+    }
+    if (code == 304 && IfModifiedDate > 0) return Reject(FileStatus::TooOld);
+    if (IfModifiedDate > 0 && LastModifiedDate != 0 &&
+        Milliseconds(IfModifiedDate) == Milliseconds(LastModifiedDate))
+        return Reject(FileStatus::TooOld);
+    if (MaxSizeKB > 0 && ContentLength > MaxSizeKB * 1024) return Reject(FileStatus::TooLarge);
+    if (ContentLength > 0 && MinSizeKB > 0 && ContentLength < MinSizeKB * 1024 &&
+        ContentType != "text/html")
+        return Reject(FileStatus::TooSmall);
+    std::uint8_t group = FileTypeGroupOf(ContentType);
+    if (group != 0 && (FileTypes & group) == 0) return Reject(FileStatus::WrongType);
+    if (Filters != nullptr && Filters->NeedsHeaders() &&
+        !Filters->Evaluate(URL, ContentType, ContentLength > 0 ? ContentLength / 1024 : 0))
+        return Reject(FileStatus::FilteredOut);
+    Busy = 2;
+    return true;
+}
+
+std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
+    Touch();
+    if (abortPending_ || Busy != 2 || !body_) return 0;
+    // The limit holds for the decoded bytes too, so a small compressed
+    // answer cannot fill the disk.
+    if (MaxSizeKB > 0 &&
+        BytesReceived + static_cast<std::int64_t>(data.size()) > MaxSizeKB * 1024) {
+        Reject(FileStatus::TooLarge);
+        return 0;
+    }
+    std::string error = body_->Write(data);
+    if (!error.empty()) {
+        WriteErrorText = error;
+        return 0;
+    }
+    BytesReceived += static_cast<std::int64_t>(data.size());
+    if (OnData) OnData(static_cast<std::int64_t>(data.size()));
+    return abortPending_ ? 0 : data.size();
+}
+
+void TMyHTTP::EndTransfer() {
+    watchdog_.stop();
+    if (inCallback_) {
+        // curl is on the stack: the callback refuses the next bytes and the
+        // multi handle reports the end.
+        abortPending_ = true;
+        return;
+    }
+    if (inMulti_) {
+        multi_.Remove(easy_);
+        inMulti_ = false;
+        Finished(CURLE_ABORTED_BY_CALLBACK);
+    }
+}
+
+void TMyHTTP::Abort() {
+    watchdog_.stop();
+    if (ResultStatus == FileStatus::Downloading) {
+        ResultStatus = FileStatus::Aborted;
+        StatusCode = isAborted;
+        ReasonPhrase = "Aborted";
+    }
+    Busy = 0;
+    EndTransfer();
+}
+
+void TMyHTTP::TimeOut() {
+    ResultStatus = FileStatus::TimedOut;
+    StatusCode = isTimedOut;
+    ReasonPhrase = kTimedOutText;
+    Busy = 0;
+    EndTransfer();
+}
+
+void TMyHTTP::CheckTimeout(TDateTime now) {
+    if (Busy == 0 || !inMulti_ || TimeOutSeconds <= 0) return;
+    if (now > LastActivity + TimeOutSeconds / 86400.0) TimeOut();
+}
+
+void TMyHTTP::Finished(CURLcode result) {
+    watchdog_.stop();
+    abortPending_ = false;
+    if (body_) {
+        std::string closeError = body_->Close();
+        if (!closeError.empty() && WriteErrorText.empty() && Busy != 0) {
+            WriteErrorText = closeError;
+            result = CURLE_WRITE_ERROR;
+        }
+        body_.reset();
+    }
+    if (Busy != 0) {
+        ClassifyEnd(result);
+    } else if (StopOnRelocation) {
+        ResultStatus = FileStatus::LocationChange;
+        StatusCode = 404;
+        ReasonPhrase = kRedirectedText;
+    }
+    Busy = 0;
+    if (OnDone) OnDone();
+}
+
+void TMyHTTP::ClassifyEnd(CURLcode result) {
+    long osError = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+    SocketErrorCode = static_cast<int>(osError);
+    SocketErrorText = SocketErrorCode != 0 ? std::strerror(SocketErrorCode) : "";
+
+    auto end = [this](FileStatus status, int code, std::string reason) {
+        ResultStatus = status;
+        StatusCode = code;
+        ReasonPhrase = std::move(reason);
+    };
+    switch (result) {
+        case CURLE_OK:
+            if (!HeaderReceived)
+                end(FileStatus::CantConnect, isCantConnect, std::string(kUnableToConnectText));
+            else
+                ResultStatus = StatusCode < 400 ? FileStatus::Success : FileStatus::Failed;
+            return;
+        case CURLE_WRITE_ERROR:
+            if (!WriteErrorText.empty()) {
+                end(FileStatus::StreamError, isStreamError, WriteErrorText);
+                return;
+            }
+            break;
+        case CURLE_ABORTED_BY_CALLBACK:
+            end(FileStatus::Aborted, isAborted, "Aborted");
+            return;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            end(FileStatus::CantResolve, isCantResolve, std::string(kCantResolveText));
+            return;
+        case CURLE_COULDNT_CONNECT:
+            end(FileStatus::CantConnect, isCantConnect,
+                "can't connect: " + (SocketErrorText.empty()
+                                         ? std::string(curl_easy_strerror(result))
+                                         : SocketErrorText));
+            return;
+        case CURLE_OPERATION_TIMEDOUT:
+            end(FileStatus::TimedOut, isTimedOut, std::string(kTimedOutText));
+            return;
+        default:
+            break;
+    }
+    bool socketFailure =
+        result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING;
+    if (socketFailure && !HeaderReceived) {
+        end(FileStatus::CantConnect, isCantConnect, std::string(kUnableToConnectText));
+    } else if (socketFailure && SocketErrorCode != 0) {
+        ResultStatus = FileStatus::SocketError;
+        ReasonPhrase = "Socket Error";
+    } else {
+        end(FileStatus::ConnectError, isConnectError,
+            std::string(curl_easy_strerror(result)) + " (Error #" +
+                std::to_string(static_cast<int>(result)) + ")");
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,362 @@
+#include "engine/HttpFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/CurlMulti.h"
+#include "engine/LoopbackServer.h"
+#include "foundation/HttpDate.h"
+#include "sitemodel/EvalFilters.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+constexpr const char* kLastModified = "Sun, 06 Nov 1994 08:49:37 GMT";
+
+// Answers with the request's method, body and the headers the client sent.
+void EchoRequest(const httplib::Request& request, httplib::Response& response) {
+    std::string text = request.method + "|" + request.body;
+    for (const char* name : {"Referer", "Cookie", "User-Agent", "If-Modified-Since"})
+        text += std::string("|") + name + "=" + request.get_header_value(name);
+    response.set_content(text, "text/plain");
+}
+
+// "0123456789"; the server cuts out the part a Range header asks for and
+// adds Content-Range, answering 206.
+void ServeRange(const httplib::Request& request, httplib::Response& response) {
+    if (request.has_header("Range")) response.status = 206;
+    response.set_content("0123456789", "application/octet-stream");
+}
+
+std::vector<test::TRoute> Routes() {
+    std::string gzipped = ReadFile(fs::path(QUILLON_TEST_DATA) / "engine" / "zeros-1MiB.gz");
+    using test::TRoute;
+    auto typed = [](const char* type) {
+        return std::vector<TRoute::Header>{{"Content-Type", type}};
+    };
+    return {
+        TRoute("/page", "<p>hello</p>", typed("text/html")),
+        TRoute("/big", std::string(3000, 'x'), typed("text/plain")),
+        TRoute("/image30k", std::string(30 * 1024, 'i'), typed("image/png")),
+        TRoute("/page30k", std::string(30 * 1024, 'p'), typed("text/html")),
+        TRoute("/zip", "PK", typed("application/zip")),
+        TRoute("/untyped", ""),
+        TRoute("/pdf", "%PDF", typed("application/pdf")),
+        TRoute("/dated", "dated",
+               {{"Content-Type", "application/octet-stream"}, {"Last-Modified", kLastModified}}),
+        TRoute("/missing", "no", typed("text/html"), 404),
+        TRoute("/conditional",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   if (request.has_header("If-Modified-Since"))
+                       response.status = 304;
+                   else
+                       response.set_content("fresh", "text/plain");
+               }),
+        TRoute("/gzip", gzipped,
+               {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}}),
+        TRoute("/echo", EchoRequest),
+        TRoute("/digits", ServeRange),
+        TRoute("/cookies",
+               [](const httplib::Request&, httplib::Response& response) {
+                   response.set_header("Set-Cookie", "a=1; Path=/");
+                   response.set_header("Set-Cookie", "b=2");
+                   response.set_content("ok", "text/plain");
+               }),
+        TRoute("/moved", "moved", {{"Location", "/target"}}, 302),
+        TRoute("/target", "target"),
+        TRoute("/private",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   // "user:secret"
+                   if (request.get_header_value("Authorization") == "Basic dXNlcjpzZWNyZXQ=") {
+                       response.set_content("private", "application/octet-stream");
+                       return;
+                   }
+                   response.status = 401;
+                   response.set_header("WWW-Authenticate", "Basic realm=\"test\"");
+                   response.set_content("denied", "text/html");
+               }),
+    };
+}
+
+class HttpFileTest : public ::testing::Test {
+protected:
+    HttpFileTest() {
+        test::EnsureApplication();
+        dir_ = fs::temp_directory_path() /
+               ("quillon-http-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        http_.TargetFile = (dir_ / "body.temp").string();
+        http_.OnDone = [this] { ++doneCount_; };
+    }
+    ~HttpFileTest() override { fs::remove_all(dir_); }
+
+    // Runs one transfer to its end.
+    void Fetch(const std::string& url, std::optional<std::string> post = std::nullopt) {
+        http_.URL = url;
+        int before = doneCount_;
+        if (post)
+            http_.Post(*post);
+        else
+            http_.Get();
+        ASSERT_TRUE(test::RunLoopUntil([&] { return doneCount_ > before; }))
+            << "no end for " << url;
+        EXPECT_EQ(doneCount_, before + 1);
+        EXPECT_EQ(http_.Busy, 0);
+    }
+    std::string Body() const { return ReadFile(http_.TargetFile); }
+
+    static test::LoopbackServer& Server() {
+        static test::LoopbackServer server(Routes());
+        return server;
+    }
+
+    fs::path dir_;
+    CurlMulti multi_;
+    TMyHTTP http_{multi_};
+    int doneCount_ = 0;
+};
+
+TEST_F(HttpFileTest, HeaderChecksRunBeforeAnyBodyByte) {
+    TFilterList pdfExcluded;
+    pdfExcluded.Items().push_back({fkExclude, fldMimeType, fmContains, "pdf"});
+    pdfExcluded.ItemsComplete();
+    const TDateTime stored = ParseHTTPDate(kLastModified);
+
+    struct Row {
+        const char* Path;
+        std::function<void(TMyHTTP&)> Setup;
+        FileStatus Expected;
+        std::string Body;  // what the target file holds afterwards
+    };
+    const Row rows[] = {
+        {"/page", {}, FileStatus::Success, "<p>hello</p>"},
+        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 2; }, FileStatus::TooLarge, ""},
+        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 3; }, FileStatus::Success, std::string(3000, 'x')},
+        {"/image30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::TooSmall, ""},
+        {"/page30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::Success,
+         std::string(30 * 1024, 'p')},
+        {"/zip", [](TMyHTTP& h) { h.FileTypes = ftText | ftGraphics | ftMultimedia; },
+         FileStatus::WrongType, ""},
+        {"/zip", [](TMyHTTP& h) { h.FileTypes = ftOthers; }, FileStatus::Success, "PK"},
+        {"/untyped", [](TMyHTTP& h) { h.FileTypes = 0; }, FileStatus::Success, ""},
+        {"/pdf", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::FilteredOut, ""},
+        {"/page", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::Success,
+         "<p>hello</p>"},
+        {"/dated", [&](TMyHTTP& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
+        {"/dated", [&](TMyHTTP& h) { h.IfModifiedDate = stored - 1; }, FileStatus::Success,
+         "dated"},
+        {"/conditional", [&](TMyHTTP& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
+        {"/conditional", {}, FileStatus::Success, "fresh"},
+        {"/missing", {}, FileStatus::Failed, "no"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Path);
+        TMyHTTP http(multi_);
+        bool done = false;
+        http.OnDone = [&] { done = true; };
+        http.TargetFile = (dir_ / "check.temp").string();
+        http.URL = Server().Url(row.Path);
+        if (row.Setup) row.Setup(http);
+        http.Get();
+        ASSERT_TRUE(test::RunLoopUntil([&] { return done; }));
+        EXPECT_EQ(http.ResultStatus, row.Expected);
+        EXPECT_EQ(ReadFile(http.TargetFile), row.Body);
+        EXPECT_EQ(http.BytesReceived, static_cast<std::int64_t>(row.Body.size()));
+    }
+}
+
+TEST_F(HttpFileTest, ResponseFieldsAreRead) {
+    Fetch(Server().Url("/dated"));
+    EXPECT_EQ(http_.StatusCode, 200);
+    EXPECT_EQ(http_.ReasonPhrase, "OK");
+    EXPECT_EQ(http_.LastModifiedText, kLastModified);
+    EXPECT_EQ(http_.LastModifiedDate, ParseHTTPDate(kLastModified));
+    EXPECT_EQ(http_.ContentType, "application/octet-stream");
+    EXPECT_EQ(http_.ContentLength, 5);
+    EXPECT_EQ(http_.ContentLengthText, "5");
+
+    Fetch(Server().Url("/missing"));
+    EXPECT_EQ(http_.StatusCode, 404);
+    EXPECT_EQ(StatusText(http_.ResultStatus, http_.StatusCode, 0).second,
+              "The server can't find the file.");
+}
+
+TEST_F(HttpFileTest, SendsRequestHeadersAndPostBody) {
+    http_.Referer = "http://127.0.0.1/from";
+    http_.CookieHeader = "session=abc";
+    http_.UserAgent = "Marlowe Pro/3.26";
+    Fetch(Server().Url("/echo"), std::string("name=value&x=1"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(Body(),
+              "POST|name=value&x=1|Referer=http://127.0.0.1/from|Cookie=session=abc"
+              "|User-Agent=Marlowe Pro/3.26|If-Modified-Since=");
+
+    // The same handle, reused for a GET, carries nothing over from the POST.
+    http_.Referer.clear();
+    http_.CookieHeader.clear();
+    http_.IfModifiedDate = EncodeDateTime(1994, 11, 6, 8, 49, 37, 0);
+    Fetch(Server().Url("/echo"));
+    EXPECT_EQ(Body(),
+              "GET||Referer=|Cookie=|User-Agent=Marlowe Pro/3.26"
+              "|If-Modified-Since=Sun, 06 Nov 1994 08:49:37 GMT");
+}
+
+TEST_F(HttpFileTest, CredentialsAnswerTheChallenge) {
+    http_.FileTypes = ftOthers;  // the challenge's own text/html page must not be checked
+    http_.UserName = "user";
+    http_.Password = "secret";
+    Fetch(Server().Url("/private"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(Body(), "private");
+
+    http_.Password = "wrong";
+    http_.FileTypes = ftText | ftOthers;
+    Fetch(Server().Url("/private"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::Failed);
+    EXPECT_EQ(http_.StatusCode, 401);
+    EXPECT_EQ(Body(), "denied");
+}
+
+TEST_F(HttpFileTest, ByteRanges) {
+    http_.RangeBegin = "2";
+    http_.RangeEnd = "5";
+    Fetch(Server().Url("/digits"));
+    EXPECT_EQ(http_.StatusCode, 206);
+    EXPECT_EQ(Body(), "2345");
+    EXPECT_EQ(http_.ContentRangeTotal, "10");
+    EXPECT_EQ(http_.ContentRangeTotalValue, 10);
+
+    http_.RangeEnd.clear();
+    http_.RangeBegin = "7";
+    Fetch(Server().Url("/digits"));
+    EXPECT_EQ(Body(), "789");
+
+    http_.RangeBegin = "1\r\nX-Evil: 1";
+    Fetch(Server().Url("/digits"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError);
+}
+
+TEST_F(HttpFileTest, CompressedBodyIsStoredDecodedWithinTheSizeLimit) {
+    Fetch(Server().Url("/gzip"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(Body(), std::string(1048576, '\0'));
+
+    // The header shows about 1 KB; the limit holds for the decoded bytes.
+    http_.MaxSizeKB = 100;
+    Fetch(Server().Url("/gzip"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::TooLarge);
+    EXPECT_LE(fs::file_size(http_.TargetFile), 100u * 1024);
+}
+
+TEST_F(HttpFileTest, CookiesGoToTheSink) {
+    std::vector<std::pair<std::string, std::string>> received;
+    http_.CookieSink = [&](const std::string& cookie, const std::string& address) {
+        received.emplace_back(cookie, address);
+    };
+    Fetch(Server().Url("/cookies"));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].first, "a=1; Path=/");
+    EXPECT_EQ(received[1].first, "b=2");
+    EXPECT_EQ(received[0].second, Server().Url("/cookies"));
+}
+
+TEST_F(HttpFileTest, RedirectIsReportedAndNotFollowed) {
+    std::vector<std::string> locations;
+    http_.OnLocationChange = [&](const std::string& address) { locations.push_back(address); };
+    Fetch(Server().Url("/moved"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::LocationChange);
+    EXPECT_EQ(http_.StatusCode, 404);
+    EXPECT_EQ(http_.ReasonPhrase, "The file was redirected to another file");
+    EXPECT_EQ(locations, std::vector<std::string>{Server().Url("/target")});
+    EXPECT_EQ(Body(), "");
+    for (const std::string& path : Server().Requested()) EXPECT_NE(path, "/target");
+}
+
+TEST_F(HttpFileTest, SilentServerTimesOut) {
+    test::SilentListener silent;
+    http_.TimeOutSeconds = 1;
+    Fetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+    EXPECT_EQ(http_.ResultStatus, FileStatus::TimedOut);
+    EXPECT_EQ(http_.StatusCode, 1005);
+    EXPECT_EQ(http_.ReasonPhrase, "Operation timed out");
+}
+
+TEST_F(HttpFileTest, PoolCheckTimesOutAnIdleTransfer) {
+    test::SilentListener silent;
+    http_.TimeOutSeconds = 30;
+    http_.URL = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    http_.Get();
+    http_.CheckTimeout(http_.LastActivity + 29 / 86400.0);
+    EXPECT_EQ(doneCount_, 0);
+    http_.CheckTimeout(http_.LastActivity + 31 / 86400.0);
+    EXPECT_EQ(doneCount_, 1);
+    EXPECT_EQ(http_.ResultStatus, FileStatus::TimedOut);
+    EXPECT_EQ(http_.StatusCode, 1005);
+}
+
+TEST_F(HttpFileTest, ConnectionFailuresMapToInternalCodes) {
+    struct Row {
+        std::string Url;
+        FileStatus Status;
+        int Code;
+        std::string Reason;
+    };
+    const Row rows[] = {
+        {"http://no-such-host.invalid/", FileStatus::CantResolve, 1002,
+         "can't resolve hostname to IP address"},
+        {"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/", FileStatus::CantConnect,
+         1003, "can't connect: Connection refused"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Url);
+        Fetch(row.Url);
+        EXPECT_EQ(http_.ResultStatus, row.Status);
+        EXPECT_EQ(http_.StatusCode, row.Code);
+        EXPECT_EQ(http_.ReasonPhrase, row.Reason);
+    }
+}
+
+TEST_F(HttpFileTest, FailedWriteEndsAsStreamError) {
+    http_.TargetFile = "/dev/full";
+    Fetch(Server().Url("/page"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::StreamError);
+    EXPECT_EQ(http_.StatusCode, 1006);
+    EXPECT_EQ(http_.ReasonPhrase, "No space left on device");
+}
+
+TEST_F(HttpFileTest, StartFailuresEndAsCreateErrorWithoutARequest) {
+    const std::string unsafe[] = {"/page x", "/page\r\nX-Evil: 1", std::string("/page\x01")};
+    std::size_t requestsBefore = Server().Requested().size();
+    for (const std::string& path : unsafe) {
+        Fetch(Server().Url(path));
+        EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError) << path;
+    }
+    http_.TargetFile = (dir_ / "no-such-folder" / "x.temp").string();
+    Fetch(Server().Url("/page"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError);
+    EXPECT_EQ(Server().Requested().size(), requestsBefore);
+}
+
+TEST_F(HttpFileTest, AbortFromTheDataHandlerEndsTheTransfer) {
+    http_.OnData = [this](std::int64_t) { http_.Abort(); };
+    Fetch(Server().Url("/page30k"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::Aborted);
+    EXPECT_EQ(http_.StatusCode, 1001);
+    EXPECT_LT(http_.BytesReceived, 30 * 1024);
+}
+
+}  // namespace
+}  // namespace quillon

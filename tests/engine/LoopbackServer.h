@@ -1,0 +1,153 @@
+#pragma once
+
+// Test helpers for the transfer layer: an in-process HTTP server on a free
+// 127.0.0.1 port described by a table of paths and answers, a listener that
+// never answers, a port that refuses, and a way to run the Qt loop until a
+// condition holds.
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <clocale>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon::test {
+
+// The Qt application every engine test runs its loop in.
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "engine_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() != nullptr) return;
+    new QCoreApplication(argc, argv);
+    // Qt takes the machine's locale; the expected system error texts are the
+    // C locale's.
+    std::setlocale(LC_ALL, "C");
+}
+
+// Runs the loop until done() holds or the limit passes; true when done() held.
+inline bool RunLoopUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    EnsureApplication();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// One served path: a fixed answer, or a handler for answers that depend on
+// the request.
+struct TRoute {
+    using Header = std::pair<std::string, std::string>;
+    using HandlerFn = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    TRoute(std::string path, std::string body, std::vector<Header> headers = {}, int status = 200)
+        : Path(std::move(path)),
+          Status(status),
+          Headers(std::move(headers)),
+          Body(std::move(body)) {}
+    TRoute(std::string path, HandlerFn handler)
+        : Path(std::move(path)), Handler(std::move(handler)) {}
+
+    std::string Path;
+    int Status = 200;
+    std::vector<Header> Headers;
+    std::string Body;
+    HandlerFn Handler;
+};
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::vector<TRoute> routes) {
+        for (TRoute& route : routes) {
+            server_.Get(route.Path, Serve(route));
+            server_.Post(route.Path, Serve(route));
+        }
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LoopbackServer() {
+        server_.stop();
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    // Every path requested so far, in order.
+    std::vector<std::string> Requested() {
+        std::lock_guard lock(mutex_);
+        return requested_;
+    }
+
+private:
+    httplib::Server::Handler Serve(TRoute route) {
+        return [this, route](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                requested_.push_back(request.path);
+            }
+            if (route.Handler) {
+                route.Handler(request, response);
+                return;
+            }
+            response.status = route.Status;
+            for (const auto& [name, value] : route.Headers) response.set_header(name, value);
+            response.body = route.Body;
+        };
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> requested_;
+};
+
+// A loopback socket that accepts connections into its backlog and never
+// answers. Bound to 127.0.0.1 port 0.
+class SilentListener {
+public:
+    SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A loopback port with nobody listening: bound once to learn a free number,
+// then released.
+inline int RefusingPort() {
+    int port = SilentListener().Port();
+    return port;
+}
+
+}  // namespace quillon::test
