@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libgumbo-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev openssl
   tinyproxy microsocks nginx xvfb
   shared-mime-info
   python3.11-doc

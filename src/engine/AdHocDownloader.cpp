@@ -1,0 +1,79 @@
+#include "engine/AdHocDownloader.h"
+
+#include "foundation/Logging.h"
+#include "sitemodel/Cookies.h"
+
+namespace quillon {
+
+TAdHocDownloader::TAdHocDownloader(TDownloader& pool) : pool_(pool), client_(pool.NewClient()) {
+    client_.Name = "AdHoc";
+    client_.SetPriority(0);
+    client_.OnGetURL = [this](TDownloadClient&, TURLData& data) {
+        if (queue_.empty()) return false;
+        data = queue_.front();
+        queue_.pop_front();
+        template_ = data;
+        return true;
+    };
+    client_.OnLocationChange = [this](TDownloadClient&, int, const std::string& address) {
+        if (OnLocation) OnLocation(address);
+        if (!FollowRedirects) return;
+        TURLData next = template_;
+        next.Address = address;
+        next.UsePost = 0;
+        next.PostData.clear();
+        swallowDone_ = true;
+        Queue(std::move(next));
+    };
+    client_.OnFileDone = [this](TDownloadClient&, const TDownloadResult& result) {
+        if (swallowDone_) {
+            swallowDone_ = false;
+            return;
+        }
+        if (OnDone) OnDone(result);
+    };
+    pool_.Kick();
+}
+
+TAdHocDownloader::~TAdHocDownloader() {
+    pool_.RemoveClient(client_);
+}
+
+void TAdHocDownloader::Queue(TURLData data) {
+    if (Cookies != nullptr) {
+        data.CookieHeader = Cookies->CookieHeader(data.Address);
+        TLog::EventLog().Write("Cookies: " + data.CookieHeader);
+    }
+    data.CookieSink = [this](int, const std::string& cookie, const std::string& address) {
+        ReceivedCookie(cookie, address);
+    };
+    queue_.push_back(std::move(data));
+    pool_.Kick();
+}
+
+void TAdHocDownloader::Get(const std::string& address, const std::string& targetFile, int index) {
+    TURLData data;
+    data.Address = address;
+    data.TargetFile = targetFile;
+    data.FileIndex = index;
+    Queue(std::move(data));
+}
+
+void TAdHocDownloader::Post(const std::string& address, const std::string& postData, int index,
+                            const std::string& targetFile) {
+    TURLData data;
+    data.Address = address;
+    data.TargetFile = targetFile;
+    data.FileIndex = index;
+    data.UsePost = 1;
+    data.PostData = postData;
+    Queue(std::move(data));
+}
+
+void TAdHocDownloader::ReceivedCookie(const std::string& cookie, const std::string& address) {
+    TLog::EventLog().Write("RcvdCookie: " + cookie);
+    if (Cookies != nullptr) Cookies->StoreFromHeader(cookie, address);
+    if (OnCookie) OnCookie(cookie, address);
+}
+
+}  // namespace quillon

@@ -1,0 +1,48 @@
+#pragma once
+
+// A one-off fetcher (the login and form-filling wizard): a pool slot with
+// priority 0, so it is served before every job, and a queue of requests.
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "engine/Downloading.h"
+
+namespace quillon {
+
+class TCookieList;
+
+class TAdHocDownloader {
+public:
+    explicit TAdHocDownloader(TDownloader& pool);
+    ~TAdHocDownloader();
+    TAdHocDownloader(const TAdHocDownloader&) = delete;
+    TAdHocDownloader& operator=(const TAdHocDownloader&) = delete;
+
+    // Borrowed; null = no cookies sent or stored.
+    TCookieList* Cookies = nullptr;
+    bool FollowRedirects = true;
+    std::function<void(const TDownloadResult&)> OnDone;
+    std::function<void(const std::string& address)> OnLocation;
+    std::function<void(const std::string& cookie, const std::string& address)> OnCookie;
+
+    void Get(const std::string& address, const std::string& targetFile, int index);
+    void Post(const std::string& address, const std::string& postData, int index,
+              const std::string& targetFile);
+    void SetUserAgent(const std::string& agent) { client_.UserAgent = agent; }
+    void Cancel() { client_.Abort(); }
+    TDownloadClient& Client() { return client_; }
+
+private:
+    void Queue(TURLData data);
+    void ReceivedCookie(const std::string& cookie, const std::string& address);
+
+    TDownloader& pool_;
+    TDownloadClient& client_;
+    std::deque<TURLData> queue_;
+    TURLData template_;
+    bool swallowDone_ = false;
+};
+
+}  // namespace quillon

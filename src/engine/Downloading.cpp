@@ -1,0 +1,495 @@
+#include "engine/Downloading.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/SegmentFiles.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Logging.h"
+
+namespace quillon {
+
+namespace {
+
+void Log(const std::string& text) {
+    TLog::EventLog().Write(text);
+}
+
+bool SameFile(const TFileSegment& s, int fileIndex) {
+    return s.FileIndex == fileIndex;
+}
+
+// Start of the nearest segment of the same file after start, in all four lists; -1 if none.
+std::int64_t NextSegmentStart(const TDownloadClient& c, int fileIndex, std::int64_t start) {
+    std::int64_t next = -1;
+    for (const TFileSegmentList* list :
+         {&c.ActiveSegments, &c.PausedSegments, &c.ResumedSegments, &c.QueuedSegments})
+        for (const TFileSegment& s : *list)
+            if (SameFile(s, fileIndex) && s.Start > start && (next < 0 || s.Start < next))
+                next = s.Start;
+    return next;
+}
+
+int HighestPart(const TDownloadClient& c, int fileIndex) {
+    int highest = 0;
+    for (const TFileSegmentList* list : {&c.ActiveSegments, &c.PausedSegments, &c.ResumedSegments,
+                                         &c.QueuedSegments, &c.FinishedSegments})
+        for (const TFileSegment& s : *list)
+            if (SameFile(s, fileIndex)) highest = std::max(highest, s.PartNumber);
+    return highest;
+}
+
+}  // namespace
+
+void TDownloadClient::SetPriority(int priority) {
+    pool_.SetPriority(*this, priority);
+}
+void TDownloadClient::Abort() {
+    pool_.AbortClient(*this);
+}
+
+TDownloader::TDownloader() {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Tick(); });
+    timer_.start(10);
+}
+
+TDownloader::~TDownloader() {
+    timer_.stop();
+    for (auto& thread : Connections) {
+        thread->Client = nullptr;
+        thread->Http.OnDone = nullptr;
+        thread->Http.Abort();
+    }
+}
+
+TDownloadClient& TDownloader::NewClient() {
+    auto client = std::make_unique<TDownloadClient>(*this);
+    TDownloadClient& result = *client;
+    Clients.push_back(std::move(client));
+    SetPriority(result, 1);
+    return result;
+}
+
+void TDownloader::RemoveClient(TDownloadClient& client) {
+    for (auto& thread : Connections)
+        if (thread->Client == &client) {
+            thread->Client = nullptr;
+            thread->Http.Abort();
+        }
+    std::erase_if(Clients, [&](const auto& c) { return c.get() == &client; });
+    FillAll();
+}
+
+void TDownloader::SetPriority(TDownloadClient& client, int priority) {
+    auto at = std::find_if(Clients.begin(), Clients.end(),
+                           [&](const auto& c) { return c.get() == &client; });
+    if (at == Clients.end()) return;
+    std::unique_ptr<TDownloadClient> owned = std::move(*at);
+    Clients.erase(at);
+    owned->priority_ = priority;
+    auto before = std::find_if(Clients.begin(), Clients.end(),
+                               [&](const auto& c) { return c->priority_ > priority; });
+    Clients.insert(before, std::move(owned));
+}
+
+void TDownloader::AbortClient(TDownloadClient& client) {
+    for (int i = 0; i < ThreadCount(); ++i)
+        if (Connections[static_cast<std::size_t>(i)]->Client == &client) AbortThread(i);
+}
+
+void TDownloader::Configure(TThread& thread) const {
+    TMyHTTP& http = thread.Http;
+    http.ProxyHost = proxyHost_;
+    http.ProxyPort = proxyPort_;
+    http.ProxyUser = proxyUser_;
+    http.ProxyPassword = proxyPassword_;
+    http.SocksAuthentication = socksAuthenticate_;
+    http.SocksServer = socksServer_;
+    http.SocksPort = socksPort_;
+    http.SocksLevel = socksLevel_;
+    http.SocksUsercode = socksUser_;
+    http.SocksPassword = socksPassword_;
+    http.TimeOutSeconds = timeOutSeconds_;
+}
+
+void TDownloader::AddThread(bool fill) {
+    auto thread = std::make_unique<TThread>(multi_);
+    TThread* raw = thread.get();
+    Configure(*raw);
+    raw->Http.OnData = [this, raw](std::int64_t bytes) { ThreadData(IndexOf(*raw), bytes); };
+    raw->Http.OnDone = [this, raw] { ThreadDone(IndexOf(*raw)); };
+    raw->Http.OnLocationChange = [this, raw](const std::string& address) {
+        ThreadLocation(IndexOf(*raw), address);
+    };
+    raw->Http.CookieSink = [this, raw](const std::string& cookie, const std::string& address) {
+        if (raw->CookieSink) raw->CookieSink(IndexOf(*raw), cookie, address);
+    };
+    Connections.push_back(std::move(thread));
+    int index = ThreadCount() - 1;
+    if (OnThreadsChanged) OnThreadsChanged(*this);
+    if (OnThreadInfo) OnThreadInfo(*this, index);
+    if (fill) FillThread(index);
+}
+
+int TDownloader::IndexOf(const TThread& thread) const {
+    for (int i = 0; i < ThreadCount(); ++i)
+        if (Connections[static_cast<std::size_t>(i)].get() == &thread) return i;
+    return -1;
+}
+
+void TDownloader::RemoveThread(int i) {
+    auto index = static_cast<std::size_t>(i);
+    int last = ThreadCount() - 1;
+    if (i != last) {
+        TDownloadClient* client = Connections.back()->Client;
+        if (client != nullptr)
+            std::replace(client->Connections.begin(), client->Connections.end(), last, i);
+        Connections[index] = std::move(Connections.back());
+        if (OnThreadInfo) OnThreadInfo(*this, i);
+    }
+    Connections.pop_back();
+    if (OnThreadsChanged) OnThreadsChanged(*this);
+}
+
+void TDownloader::SetThreadCount(int n) {
+    if (n <= 0) return;
+    TargetCount = n;
+    growing_ = true;
+    while (ThreadCount() < n) AddThread(false);
+    growing_ = false;
+    for (int i = ThreadCount() - 1; i >= 0 && ThreadCount() > n; --i)
+        if (Connections[static_cast<std::size_t>(i)]->State == 0) RemoveThread(i);
+    FillAll();
+}
+
+void TDownloader::Tick() {
+    if (ThreadCount() != TargetCount) SetThreadCount(TargetCount);
+    FillAll();
+    TDateTime now = Now();
+    for (auto& thread : Connections)
+        if (thread->State != 0) thread->Http.CheckTimeout(now);
+}
+
+void TDownloader::Kick() {
+    if (OutOfWork) FillAll();
+}
+
+void TDownloader::FillAll() {
+    OutOfWork = false;
+    for (int i = 0; i < ThreadCount(); ++i) {
+        if (Connections[static_cast<std::size_t>(i)]->State != 0) continue;
+        try {
+            FillThread(i);
+        } catch (const std::exception& error) {
+            Log(std::string("Exception filling thread: ") + error.what());
+        }
+    }
+}
+
+bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
+    if (!client.QueuedSegments.empty()) {
+        if (!client.OnUnPauseFile)
+            throw Exception("TDownloader.FillThread: OnUnPauseFile not assigned");
+        TFileSegment segment = client.QueuedSegments.front();
+        std::int64_t size = client.OnUnPauseFile(client, segment.FileIndex, data);
+        data.FileIndex = segment.FileIndex;
+        data.RangeBegin = std::to_string(segment.Start);
+        data.TargetFile = PartFileName(data.TargetFile, segment.PartNumber);
+        data.PartNumber = segment.PartNumber;
+        std::int64_t next = NextSegmentStart(client, segment.FileIndex, segment.Start);
+        data.RangeEnd = next >= 0 ? std::to_string(next - 1) : "";
+        client.QueuedSegments.erase(client.QueuedSegments.begin());
+        if (size > 0 && segment.Start < size) {
+            client.ActiveSegments.push_back(segment);
+            Log("Start (queued) segment: " + data.TargetFile + " at " + data.RangeBegin + " to " +
+                data.RangeEnd);
+            return true;
+        }
+    }
+    while (!client.PausedSegments.empty()) {
+        int file = client.PausedSegments.front().FileIndex;
+        auto lowest = client.PausedSegments.begin();
+        for (auto s = client.PausedSegments.begin(); s != client.PausedSegments.end(); ++s)
+            if (SameFile(*s, file) && s->Start < lowest->Start) lowest = s;
+        TFileSegment segment = *lowest;
+        client.ResumedSegments.push_back(segment);
+        data = TURLData{};
+        std::int64_t size = client.OnUnPauseFile ? client.OnUnPauseFile(client, file, data) : 0;
+        std::error_code error;
+        auto have =
+            std::filesystem::file_size(PartFileName(data.TargetFile, segment.PartNumber), error);
+        std::int64_t begin = segment.Start + (error ? 0 : static_cast<std::int64_t>(have));
+        int part = 1 + HighestPart(client, file);
+        data.FileIndex = file;
+        data.RangeBegin = std::to_string(begin);
+        data.PartNumber = part;
+        std::string base = data.TargetFile;
+        data.TargetFile = PartFileName(base, part);
+        std::int64_t next = NextSegmentStart(client, file, segment.Start);
+        data.RangeEnd = next >= 0 ? std::to_string(next - 1) : "";
+        client.PausedSegments.erase(lowest);
+        if (size > 0 && begin < size) {
+            client.ActiveSegments.push_back({file, begin, part, segment.Reserved});
+            Log("Start segment: " + data.TargetFile + " at " + data.RangeBegin + " to " +
+                data.RangeEnd);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDownloader::FillThread(int i) {
+    if (i < 0 || i >= ThreadCount() || Connections[static_cast<std::size_t>(i)]->State != 0) return;
+    TURLData data;
+    TDownloadClient* chosen = nullptr;
+    for (std::size_t k = 0; k < Clients.size() && chosen == nullptr; ++k) {
+        TDownloadClient& client = *Clients[k];
+        data = TURLData{};
+        if (NextSegment(client, data)) {
+            chosen = &client;
+        } else {
+            data = TURLData{};
+            if (client.OnGetURL && client.OnGetURL(client, data)) chosen = &client;
+        }
+    }
+    if (chosen == nullptr) {
+        OutOfWork = true;
+        return;
+    }
+    chosen->Connections.push_back(i);
+    StartTransfer(i, data, *chosen);
+    chosen->ConnectionCount = static_cast<int>(chosen->Connections.size());
+    if (chosen->OnThreadCountChanged) chosen->OnThreadCountChanged(*chosen);
+    if (chosen->OnProgress) chosen->OnProgress(*chosen, i);
+    if (OnThreadInfo) OnThreadInfo(*this, i);
+}
+
+void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& client) {
+    TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    TMyHTTP& http = thread.Http;
+    thread.Client = &client;
+    thread.State = 1;
+    thread.StartFailed = false;
+    http.URL = data.Address;
+    http.TargetFile = data.TargetFile;
+    http.Referer = data.Referer;
+    http.CookieHeader = data.CookieHeader;
+    http.RangeBegin = data.RangeBegin;
+    http.RangeEnd = data.RangeEnd;
+    http.IfModifiedDate = data.IfModifiedDate;
+    http.FileTypes = data.FileTypes;
+    http.MaxSizeKB = data.MaxSizeKB;
+    http.MinSizeKB = data.MinSizeKB;
+    http.Filters = data.Filters;
+    bool own = !data.UserName.empty();
+    http.UserName = own ? data.UserName : client.UserName;
+    http.Password = own ? data.Password : client.Password;
+    http.UserAgent = client.UserAgent.empty() ? defaultUserAgent_ : client.UserAgent;
+    thread.CookieSink = data.CookieSink;
+    thread.Tries = data.Tries;
+    thread.FileIndex = data.FileIndex;
+    thread.PartNumber = data.PartNumber;
+    thread.IsSegment = data.PartNumber != 0 || !data.RangeBegin.empty();
+    thread.SegmentStart = data.RangeBegin.empty() ? 0 : std::stoll(data.RangeBegin);
+    thread.BaseTarget = data.TargetFile;
+    if (data.PartNumber != 0) {
+        std::string suffix = "." + std::to_string(data.PartNumber);
+        thread.BaseTarget.resize(thread.BaseTarget.size() - suffix.size());
+    }
+    thread.BytesReceived = 0;
+    try {
+        if (data.UsePost != 0)
+            http.Post(data.UsePost == 1 ? data.PostData : std::string());
+        else
+            http.Get();
+    } catch (...) {
+        thread.StartFailed = true;
+        ThreadDone(i);
+        throw;
+    }
+}
+
+void TDownloader::ThreadData(int i, std::int64_t bytes) {
+    try {
+        TThread& thread = *Connections[static_cast<std::size_t>(i)];
+        thread.BytesReceived += bytes;
+        BytesReceived += bytes;
+        if (thread.Client != nullptr) thread.Client->BytesReceived += bytes;
+        if (OnThreadInfo) OnThreadInfo(*this, i);
+        if (thread.Client != nullptr && thread.Client->OnProgress)
+            thread.Client->OnProgress(*thread.Client, i);
+    } catch (const std::exception& error) {
+        Log(std::string("Exception: ") + error.what());
+    }
+}
+
+void TDownloader::ThreadLocation(int i, const std::string& address) {
+    try {
+        TThread& thread = *Connections[static_cast<std::size_t>(i)];
+        if (thread.Client != nullptr && thread.Client->OnLocationChange)
+            thread.Client->OnLocationChange(*thread.Client, i, address);
+    } catch (const std::exception& error) {
+        Log(std::string("Exception: ") + error.what());
+    }
+}
+
+void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
+    TDownloadClient& client = *thread.Client;
+    auto active = std::find_if(
+        client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
+            return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+        });
+    if (active == client.ActiveSegments.end()) return;
+    TFileSegment segment = *active;
+    client.ActiveSegments.erase(active);
+    if (status != FileStatus::Success) return;
+    client.FinishedSegments.push_back(segment);
+    int file = segment.FileIndex;
+    auto ofFile = [file](const TFileSegment& s) { return s.FileIndex == file; };
+    if (std::any_of(client.ActiveSegments.begin(), client.ActiveSegments.end(), ofFile) ||
+        std::any_of(client.QueuedSegments.begin(), client.QueuedSegments.end(), ofFile) ||
+        std::any_of(client.PausedSegments.begin(), client.PausedSegments.end(), ofFile))
+        return;
+    TFileSegmentList parts;
+    std::copy_if(client.FinishedSegments.begin(), client.FinishedSegments.end(),
+                 std::back_inserter(parts), ofFile);
+    std::copy_if(client.ResumedSegments.begin(), client.ResumedSegments.end(),
+                 std::back_inserter(parts), ofFile);
+    if (JoinPartFiles(thread.BaseTarget, parts)) {
+        std::erase_if(client.FinishedSegments, ofFile);
+        std::erase_if(client.ResumedSegments, ofFile);
+    } else {
+        Log("Cannot join the parts of " + thread.BaseTarget);
+    }
+}
+
+void TDownloader::ThreadDone(int i) {
+    if (i < 0) return;
+    TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    thread.State = 3;
+    try {
+        if (OnThreadInfo) OnThreadInfo(*this, i);
+        if (TDownloadClient* client = thread.Client) {
+            TMyHTTP& http = thread.Http;
+            TDownloadResult result;
+            result.StatusCode = http.StatusCode;
+            result.ReasonPhrase = http.ReasonPhrase;
+            result.ContentLength = http.ContentLength;
+            result.LastModified = http.LastModifiedDate;
+            result.SocketErrorCode = http.SocketErrorCode;
+            result.SocketErrorText = http.SocketErrorText;
+            result.ContentType = http.ContentType;
+            result.Status = thread.StartFailed ? FileStatus::CreateError : http.ResultStatus;
+            result.FileIndex = thread.FileIndex;
+            if (thread.IsSegment) SegmentEnded(thread, result.Status);
+            if (client->OnFileDone) client->OnFileDone(*client, result);
+            DetachFromClient(i);
+        }
+    } catch (const std::exception& error) {
+        Log(std::string("EVHTTPDone Exception: ") + error.what());
+    }
+    thread.State = 0;
+}
+
+void TDownloader::DetachFromClient(int i) {
+    TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    TDownloadClient* client = thread.Client;
+    if (client == nullptr) return;
+    thread.Client = nullptr;
+    auto& list = client->Connections;
+    auto at = std::find(list.begin(), list.end(), i);
+    if (at != list.end()) {
+        bool wasLast = at + 1 == list.end();
+        *at = list.back();
+        list.pop_back();
+        if (!wasLast && client->OnProgress) client->OnProgress(*client, *at);
+    }
+    client->ConnectionCount = static_cast<int>(list.size());
+    if (client->OnThreadCountChanged) client->OnThreadCountChanged(*client);
+}
+
+TThreadInfo TDownloader::ThreadInfo(int i) const {
+    TThreadInfo info;
+    if (i < 0 || i >= ThreadCount()) {
+        Log("Thread index out of range: GetThreadInfo " + std::to_string(i) + "/" +
+            std::to_string(ThreadCount()));
+        return info;
+    }
+    const TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    info.Client = thread.Client;
+    if (thread.Client != nullptr) info.ClientName = thread.Client->Name;
+    info.Address = thread.Http.URL;
+    info.TargetFile = thread.Http.TargetFile;
+    info.State = thread.State;
+    info.ContentLength = std::max<std::int64_t>(thread.Http.ContentLength, 0);
+    info.BytesReceived = thread.BytesReceived;
+    info.Tries = thread.Tries;
+    info.FileIndex = thread.FileIndex;
+    return info;
+}
+
+void TDownloader::AbortThread(int i) {
+    if (i < 0 || i >= ThreadCount()) {
+        Log("Thread index out of range: AbortThread " + std::to_string(i) + "/" +
+            std::to_string(ThreadCount()));
+        return;
+    }
+    TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    if (thread.IsSegment && thread.Client != nullptr && thread.State == 1) {
+        TDownloadClient& client = *thread.Client;
+        auto active = std::find_if(
+            client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
+                return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+            });
+        if (active != client.ActiveSegments.end()) {
+            client.PausedSegments.push_back(*active);
+            client.ActiveSegments.erase(active);
+        }
+    }
+    thread.Http.Abort();
+}
+
+void TDownloader::RefreshAll() {
+    if (OnThreadsChanged) OnThreadsChanged(*this);
+    for (int i = 0; i < ThreadCount(); ++i)
+        if (OnThreadInfo) OnThreadInfo(*this, i);
+    for (auto& client : Clients) {
+        if (client->OnThreadCountChanged) client->OnThreadCountChanged(*client);
+        if (client->OnProgress)
+            for (int i : client->Connections) client->OnProgress(*client, i);
+    }
+}
+
+void TDownloader::SetProxy(std::string host, std::string port, std::string user,
+                           std::string password) {
+    proxyHost_ = std::move(host);
+    proxyPort_ = std::move(port);
+    proxyUser_ = std::move(user);
+    proxyPassword_ = std::move(password);
+    for (auto& thread : Connections) Configure(*thread);
+}
+
+void TDownloader::SetSocks(bool authenticate, std::string server, std::string port,
+                           std::string level, std::string user, std::string password) {
+    socksAuthenticate_ = authenticate;
+    socksServer_ = std::move(server);
+    socksPort_ = std::move(port);
+    socksLevel_ = std::move(level);
+    socksUser_ = std::move(user);
+    socksPassword_ = std::move(password);
+    for (auto& thread : Connections) Configure(*thread);
+}
+
+void TDownloader::SetTimeOut(int seconds) {
+    timeOutSeconds_ = seconds;
+    for (auto& thread : Connections) Configure(*thread);
+}
+
+void TDownloader::SetDefaultUserAgent(const std::string& agent) {
+    for (auto& client : Clients)
+        if (client->UserAgent.empty() || client->UserAgent == defaultUserAgent_)
+            client->UserAgent = agent;
+    defaultUserAgent_ = agent;
+}
+
+}  // namespace quillon
