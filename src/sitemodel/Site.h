@@ -47,11 +47,11 @@ enum FileTypeGroup : std::uint8_t { fgText, fgGraphics, fgMultimedia, fgOthers }
 inline constexpr int kFileTypeGroupCount = 4;
 
 // A set of groups with the bit values 1, 2, 4, 8.
-using TFileTypes = std::uint8_t;
-constexpr TFileTypes FileTypeBit(FileTypeGroup group) {
-    return static_cast<TFileTypes>(1u << group);
+using TFileTypeSet = std::uint8_t;
+constexpr TFileTypeSet FileTypeBit(FileTypeGroup group) {
+    return static_cast<TFileTypeSet>(1u << group);
 }
-inline constexpr TFileTypes kAllFileTypes = 15;
+inline constexpr TFileTypeSet kAllFileTypes = 15;
 
 // "Text", "Graphics", "Multimedia", "Others".
 std::string_view FileTypeGroupWord(FileTypeGroup group);
@@ -225,8 +225,8 @@ public:
     void SetAction(SiteAction value) { Store(f_.Action, value); }
     SiteAction LastAction() const { return f_.LastAction; }
     void SetLastAction(SiteAction value) { Store(f_.LastAction, value); }
-    TFileTypes FileTypes() const { return f_.FileTypes; }
-    void SetFileTypes(TFileTypes value) { Store(f_.FileTypes, value); }
+    TFileTypeSet FileTypes() const { return f_.FileTypes; }
+    void SetFileTypes(TFileTypeSet value) { Store(f_.FileTypes, value); }
     // Kilobytes; negative: the limit is off, its magnitude kept.
     int MaxFileSize() const { return f_.MaxFileSize; }
     void SetMaxFileSize(int value) { Store(f_.MaxFileSize, value); }
@@ -396,7 +396,7 @@ private:
         std::string LoginUrl;
         SiteAction Action = saStrip;
         SiteAction LastAction = saNone;
-        TFileTypes FileTypes = kAllFileTypes;
+        TFileTypeSet FileTypes = kAllFileTypes;
         int MaxFileSize = -100;
         int MinFileSize = -1;
         bool PrimaryOnlySubs = true;

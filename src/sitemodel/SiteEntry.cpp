@@ -266,7 +266,7 @@ void TSite::ApplyAttribute(const std::string& name, const std::string& value, TW
         FileTypeGroup group = fgText;
         if (!FileTypeGroupFromWord(std::string_view(value).substr(minus ? 1 : 0), group)) return;
         if (minus && group != fgText)
-            SetFileTypes(f_.FileTypes & static_cast<TFileTypes>(~FileTypeBit(group)));
+            SetFileTypes(f_.FileTypes & static_cast<TFileTypeSet>(~FileTypeBit(group)));
         else
             SetFileTypes(f_.FileTypes | FileTypeBit(group));
     } else if (name == "upddays") {
