@@ -11,6 +11,7 @@
 #include "engine/HttpStatusText.h"
 #include "foundation/DateTime.h"
 #include "sitemodel/FileData.h"
+#include "sitemodel/Site.h"
 
 namespace quillon {
 
@@ -26,7 +27,7 @@ struct TURLData {
     std::string Referer;
     std::string RangeBegin, RangeEnd;  // decimal; empty = whole file
     TDateTime IfModifiedDate = 0;
-    std::uint8_t FileTypes = ftText | ftGraphics | ftMultimedia | ftOthers;
+    TFileTypeSet FileTypes = kAllFileTypes;
     std::int64_t MaxSizeKB = 0, MinSizeKB = 0;
     const TFilterList* Filters = nullptr;  // borrowed
     int Tries = 0;

@@ -118,6 +118,7 @@ void TDownloader::AddThread(bool fill) {
     Configure(*raw);
     raw->Http.OnData = [this, raw](std::int64_t bytes) { ThreadData(IndexOf(*raw), bytes); };
     raw->Http.OnDone = [this, raw] { ThreadDone(IndexOf(*raw)); };
+    raw->Http.OnHeaderEnd = [this, raw] { ThreadHeader(IndexOf(*raw)); };
     raw->Http.OnLocationChange = [this, raw](const std::string& address) {
         ThreadLocation(IndexOf(*raw), address);
     };
@@ -154,9 +155,7 @@ void TDownloader::RemoveThread(int i) {
 void TDownloader::SetThreadCount(int n) {
     if (n <= 0) return;
     TargetCount = n;
-    growing_ = true;
     while (ThreadCount() < n) AddThread(false);
-    growing_ = false;
     for (int i = ThreadCount() - 1; i >= 0 && ThreadCount() > n; --i)
         if (Connections[static_cast<std::size_t>(i)]->State == 0) RemoveThread(i);
     FillAll();
@@ -270,6 +269,7 @@ void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& cl
     thread.Client = &client;
     thread.State = 1;
     thread.StartFailed = false;
+    thread.WholeFileInPart = false;
     http.URL = data.Address;
     http.TargetFile = data.TargetFile;
     http.Referer = data.Referer;
@@ -297,6 +297,7 @@ void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& cl
         thread.BaseTarget.resize(thread.BaseTarget.size() - suffix.size());
     }
     thread.BytesReceived = 0;
+    starting_ = true;
     try {
         if (data.UsePost != 0)
             http.Post(data.UsePost == 1 ? data.PostData : std::string());
@@ -305,8 +306,10 @@ void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& cl
     } catch (...) {
         thread.StartFailed = true;
         ThreadDone(i);
+        starting_ = false;
         throw;
     }
+    starting_ = false;
 }
 
 void TDownloader::ThreadData(int i, std::int64_t bytes) {
@@ -333,18 +336,93 @@ void TDownloader::ThreadLocation(int i, const std::string& address) {
     }
 }
 
+void TDownloader::ThreadHeader(int i) {
+    if (i < 0) return;
+    TThread& thread = *Connections[static_cast<std::size_t>(i)];
+    if (!thread.IsSegment || thread.Client == nullptr || thread.Http.StatusCode == 206) return;
+    // The server ignored the range.
+    TDownloadClient& client = *thread.Client;
+    bool wholeElsewhere = false;
+    for (int k = 0; k < ThreadCount(); ++k) {
+        const TThread& other = *Connections[static_cast<std::size_t>(k)];
+        if (k != i && other.Client == &client && other.State == 1 &&
+            other.FileIndex == thread.FileIndex && (!other.IsSegment || other.WholeFileInPart))
+            wholeElsewhere = true;
+    }
+    if (wholeElsewhere) {
+        // Another connection brings the whole file: this part is not needed.
+        std::erase_if(client.ActiveSegments, [&](const TFileSegment& s) {
+            return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+        });
+        std::string part = thread.Http.TargetFile;
+        DetachFromClient(i);
+        thread.Http.Abort();
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+    } else if (thread.Http.StatusCode >= 200 && thread.Http.StatusCode < 300) {
+        Log("Range refused, fetching the whole file: " + thread.BaseTarget);
+        thread.WholeFileInPart = true;
+        DropFileSegments(client, thread.FileIndex, thread.BaseTarget, i);
+    }
+}
+
+void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
+                                   const std::string& baseTarget, int keep) {
+    std::vector<int> parts;
+    auto ofFile = [&](const TFileSegment& s) {
+        if (s.FileIndex != fileIndex) return false;
+        parts.push_back(s.PartNumber);
+        return true;
+    };
+    for (TFileSegmentList* list :
+         {&client.ActiveSegments, &client.PausedSegments, &client.ResumedSegments,
+          &client.QueuedSegments, &client.FinishedSegments})
+        std::erase_if(*list, ofFile);
+    // Other transfers of the file's parts end unreported: the file has one
+    // result, the one of the connection that is kept or failed.
+    for (int k = 0; k < ThreadCount(); ++k) {
+        TThread& other = *Connections[static_cast<std::size_t>(k)];
+        if (k != keep && other.Client == &client && other.State == 1 && other.IsSegment &&
+            other.FileIndex == fileIndex) {
+            DetachFromClient(k);
+            other.Http.Abort();
+        }
+    }
+    int kept = keep >= 0 ? Connections[static_cast<std::size_t>(keep)]->PartNumber : -1;
+    for (int part : parts) {
+        std::error_code ignored;
+        if (part != kept) std::filesystem::remove(PartFileName(baseTarget, part), ignored);
+    }
+}
+
 void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
     TDownloadClient& client = *thread.Client;
+    std::error_code error;
+    if (thread.WholeFileInPart) {
+        if (status == FileStatus::Success)
+            std::filesystem::rename(thread.Http.TargetFile, thread.BaseTarget, error);
+        if (status != FileStatus::Success || error) {
+            if (error) Log("Cannot join the parts of " + thread.BaseTarget);
+            std::filesystem::remove(thread.Http.TargetFile, error);
+        }
+        return;
+    }
     auto active = std::find_if(
         client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
             return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
         });
     if (active == client.ActiveSegments.end()) return;
     TFileSegment segment = *active;
-    client.ActiveSegments.erase(active);
-    if (status != FileStatus::Success) return;
-    client.FinishedSegments.push_back(segment);
     int file = segment.FileIndex;
+    if (status != FileStatus::Success) {
+        // The owner retries the file as a whole; parts that cannot be
+        // completed are of no use.
+        Log("Dropping the parts of " + thread.BaseTarget);
+        DropFileSegments(client, file, thread.BaseTarget, -1);
+        return;
+    }
+    client.ActiveSegments.erase(active);
+    client.FinishedSegments.push_back(segment);
     auto ofFile = [file](const TFileSegment& s) { return s.FileIndex == file; };
     if (std::any_of(client.ActiveSegments.begin(), client.ActiveSegments.end(), ofFile) ||
         std::any_of(client.QueuedSegments.begin(), client.QueuedSegments.end(), ofFile) ||
@@ -389,6 +467,18 @@ void TDownloader::ThreadDone(int i) {
         Log(std::string("EVHTTPDone Exception: ") + error.what());
     }
     thread.State = 0;
+    // Hand the connection its next transfer now rather than at the next tick:
+    // on a site of small files the wait would dominate. A transfer that ended
+    // while it was being started is left to the tick, so that a run of
+    // addresses that cannot start does not recurse; an aborted one too, so
+    // that aborting a slot does not hand its connections straight back to it.
+    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted) {
+        try {
+            FillThread(i);
+        } catch (const std::exception& error) {
+            Log(std::string("Exception filling thread: ") + error.what());
+        }
+    }
 }
 
 void TDownloader::DetachFromClient(int i) {

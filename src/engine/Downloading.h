@@ -77,6 +77,9 @@ public:
     int PartNumber = 0;
     bool IsSegment = false;
     bool StartFailed = false;
+    // A segment transfer whose server ignored the range: the whole file
+    // arrives in the part file and replaces the file's other segments.
+    bool WholeFileInPart = false;
     std::int64_t SegmentStart = 0;
     std::string BaseTarget;  // the target file without the part suffix
     std::function<void(int, const std::string&, const std::string&)> CookieSink;
@@ -137,12 +140,15 @@ private:
     void ThreadData(int i, std::int64_t bytes);
     void ThreadDone(int i);
     void ThreadLocation(int i, const std::string& address);
+    void ThreadHeader(int i);
     void SegmentEnded(TThread& thread, FileStatus status);
+    void DropFileSegments(TDownloadClient& client, int fileIndex, const std::string& baseTarget,
+                          int keep);
     int IndexOf(const TThread& thread) const;
 
     CurlMulti multi_;
     QTimer timer_;
-    bool growing_ = false;
+    bool starting_ = false;  // inside StartTransfer
     std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
     bool socksAuthenticate_ = false;
     std::string socksServer_, socksPort_, socksLevel_ = "5", socksUser_, socksPassword_;

@@ -360,6 +360,10 @@ bool TMyHTTP::HeaderEnd() {
     curl_off_t length = -1;
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     ContentLength = length;
+    if (OnHeaderEnd) {
+        OnHeaderEnd();
+        if (abortPending_ || Busy == 0) return false;
+    }
 
     // A redirect is reported before the checks: its own body says nothing
     // about the file it points to.
@@ -378,8 +382,11 @@ bool TMyHTTP::HeaderEnd() {
     if (ContentLength > 0 && MinSizeKB > 0 && ContentLength < MinSizeKB * 1024 &&
         ContentType != "text/html")
         return Reject(FileStatus::TooSmall);
-    std::uint8_t group = FileTypeGroupOf(ContentType);
-    if (group != 0 && (FileTypes & group) == 0) return Reject(FileStatus::WrongType);
+    // The site's own grouping, the one links were admitted by; a response
+    // without a type says nothing and is taken.
+    if (!ContentType.empty() &&
+        (FileTypes & FileTypeBit(FileTypeGroupOfMimeType(ContentType))) == 0)
+        return Reject(FileStatus::WrongType);
     if (Filters != nullptr && Filters->NeedsHeaders() &&
         !Filters->Evaluate(URL, ContentType, ContentLength > 0 ? ContentLength / 1024 : 0))
         return Reject(FileStatus::FilteredOut);

@@ -22,6 +22,7 @@
 #include "engine/HttpStatusText.h"
 #include "foundation/DateTime.h"
 #include "sitemodel/FileData.h"
+#include "sitemodel/Site.h"
 
 namespace quillon {
 
@@ -59,7 +60,7 @@ public:
     std::string SocksLevel = "5";  // "4", "4A" or "5"
     bool SocksAuthentication = false;
     TDateTime IfModifiedDate = 0;  // the stored Last-Modified date; 0 = none
-    std::uint8_t FileTypes = ftText | ftGraphics | ftMultimedia | ftOthers;
+    TFileTypeSet FileTypes = kAllFileTypes;
     std::int64_t MaxSizeKB = 0, MinSizeKB = 0;  // 0 = no limit
     const TFilterList* Filters = nullptr;       // borrowed; may be null
     int TimeOutSeconds = 0;                     // 0 = no inactivity limit
@@ -89,6 +90,9 @@ public:
     bool WatchdogArmed = false;
 
     std::function<void()> OnDone;
+    // The response header is complete (StatusCode set) and no body byte is
+    // stored yet. The handler may Abort the transfer.
+    std::function<void()> OnHeaderEnd;
     std::function<void(std::int64_t bytes)> OnData;
     // A redirect: the absolute new address. The transfer then ends as
     // LocationChange; the client never follows it.

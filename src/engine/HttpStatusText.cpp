@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/SysUtil2.h"
-
 namespace quillon {
 
 std::string_view HttpStatusExplanation(int code) {
@@ -59,15 +57,6 @@ std::pair<std::string, std::string> StatusText(FileStatus status, int httpCode,
         return {shortText, std::string(HttpStatusExplanation(httpCode))};
     if (status == FileStatus::SocketError) return {shortText, std::strerror(socketErrorCode)};
     return {shortText, std::string(FileStatusLongText(status))};
-}
-
-std::uint8_t FileTypeGroupOf(std::string_view contentType) {
-    if (contentType.empty()) return 0;
-    std::string major = LowerCase(contentType.substr(0, contentType.find('/')));
-    if (major == "text") return ftText;
-    if (major == "image") return ftGraphics;
-    if (major == "audio" || major == "video") return ftMultimedia;
-    return ftOthers;
 }
 
 }  // namespace quillon

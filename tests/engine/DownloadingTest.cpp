@@ -261,6 +261,144 @@ TEST_F(DownloadingTest, SegmentsAreFetchedAndJoinedIntoTheRightBytes) {
     EXPECT_TRUE(client.FinishedSegments.empty());
 }
 
+// A slot whose file 0 is served from one address in segments.
+struct SegmentedFile {
+    std::string Address;
+    fs::path Target;
+    std::vector<TDownloadResult> Results;
+
+    void Attach(TDownloadClient& client) {
+        client.OnUnPauseFile = [this](TDownloadClient&, int fileIndex, TURLData& data) {
+            data.Address = Address;
+            data.TargetFile = Target.string();
+            data.FileIndex = fileIndex;
+            return std::int64_t{300};
+        };
+        client.OnFileDone = [this](TDownloadClient&, const TDownloadResult& result) {
+            Results.push_back(result);
+        };
+    }
+};
+
+bool NoSegments(const TDownloadClient& client) {
+    return client.ActiveSegments.empty() && client.QueuedSegments.empty() &&
+           client.PausedSegments.empty() && client.ResumedSegments.empty() &&
+           client.FinishedSegments.empty();
+}
+
+TEST_F(DownloadingTest, RangeRefusedFetchesTheWholeFileOnce) {
+    const std::string body = Body(300);
+    // A streamed answer: the server cannot cut a range out of it.
+    LoopbackServer server(
+        {TRoute("/data", [&body](const httplib::Request&, httplib::Response& response) {
+            response.status = 200;
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [&body](std::size_t, httplib::DataSink& sink) {
+                                                      sink.write(body.data(), body.size());
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        })});
+    TDownloader pool;
+    TDownloadClient& client = pool.NewClient();
+    SegmentedFile file{server.Url("/data"), dir_ / "data.bin.temp", {}};
+    file.Attach(client);
+    WriteFile(file.Target.string() + ".3", "stale");
+    client.QueuedSegments = {{0, 0, 1, 0}, {0, 100, 2, 0}, {0, 200, 3, 0}};
+
+    pool.SetThreadCount(3);
+    ASSERT_TRUE(RunLoopUntil([&] { return !file.Results.empty() && client.ConnectionCount == 0; }));
+    ASSERT_EQ(file.Results.size(), 1u);
+    EXPECT_EQ(file.Results[0].Status, FileStatus::Success);
+    EXPECT_EQ(ReadAll(file.Target), body);
+    for (int part = 1; part <= 3; ++part)
+        EXPECT_FALSE(fs::exists(file.Target.string() + "." + std::to_string(part))) << part;
+    EXPECT_TRUE(NoSegments(client));
+}
+
+TEST_F(DownloadingTest, FailedSegmentDropsThePartsOfItsFile) {
+    LoopbackServer server({TRoute("/data", "gone", {}, 500)});
+    TDownloader pool;
+    TDownloadClient& client = pool.NewClient();
+    SegmentedFile file{server.Url("/data"), dir_ / "data.bin.temp", {}};
+    file.Attach(client);
+    WriteFile(file.Target.string() + ".2", "partial");
+    client.QueuedSegments = {{0, 0, 1, 0}};
+    client.PausedSegments = {{0, 100, 2, 0}};
+
+    pool.SetThreadCount(1);
+    ASSERT_TRUE(RunLoopUntil([&] { return !file.Results.empty(); }));
+    ASSERT_EQ(file.Results.size(), 1u);
+    EXPECT_EQ(file.Results[0].Status, FileStatus::Failed);
+    EXPECT_TRUE(NoSegments(client));
+    EXPECT_FALSE(fs::exists(file.Target.string() + ".1"));
+    EXPECT_FALSE(fs::exists(file.Target.string() + ".2"));
+    EXPECT_FALSE(fs::exists(file.Target));
+}
+
+TEST_F(DownloadingTest, AbortedSegmentIsParkedForTheNextRun) {
+    HeldServer server("late");
+    TDownloader pool;
+    TDownloadClient& client = pool.NewClient();
+    SegmentedFile file{server.Url("/slow"), dir_ / "data.bin.temp", {}};
+    file.Attach(client);
+    client.QueuedSegments = {{0, 100, 2, 7}};
+    pool.SetThreadCount(1);
+    ASSERT_EQ(client.ActiveSegments.size(), 1u);
+
+    pool.AbortThread(3);  // outside the pool: only logged
+    pool.AbortThread(0);
+    ASSERT_TRUE(RunLoopUntil([&] { return !file.Results.empty(); }));
+    EXPECT_EQ(file.Results[0].Status, FileStatus::Aborted);
+    EXPECT_EQ(file.Results[0].StatusCode, 1001);
+    EXPECT_TRUE(client.ActiveSegments.empty());
+    ASSERT_EQ(client.PausedSegments.size(), 1u);
+    EXPECT_EQ(client.PausedSegments[0].Start, 100);
+    EXPECT_EQ(client.PausedSegments[0].Reserved, 7);
+
+    // A pausing owner writes the list before the timer would resume it.
+    const std::string segments = (dir_ / "Segments.dat").string();
+    client.WriteSegments(segments);
+    EXPECT_EQ(ReadAll(segments), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
+}
+
+TEST_F(DownloadingTest, AbortingOrRemovingASlotFreesItsConnections) {
+    HeldServer server("late");
+    TDownloader pool;
+    TDownloadClient& first = pool.NewClient();
+    TDownloadClient& second = pool.NewClient();
+    Feeder firstFeed, secondFeed;
+    firstFeed.Addresses = {server.Url("/slow"), server.Url("/slow")};
+    Feed(first, firstFeed);
+    Feed(second, secondFeed);
+    second.SetPriority(2);
+    pool.SetThreadCount(2);
+    ASSERT_EQ(first.ConnectionCount, 2);
+
+    // An aborted transfer is reported and its connection waits for the timer.
+    first.Abort();
+    ASSERT_TRUE(RunLoopUntil([&] { return firstFeed.Results.size() == 2; }));
+    for (const auto& result : firstFeed.Results) {
+        EXPECT_EQ(result.Status, FileStatus::Aborted);
+        EXPECT_EQ(result.StatusCode, 1001);
+    }
+    EXPECT_EQ(first.ConnectionCount, 0);
+
+    // Removing the slot stops its transfers without reporting them; the
+    // connections then serve the other slot.
+    firstFeed.Addresses = {server.Url("/slow"), server.Url("/slow")};
+    ASSERT_TRUE(RunLoopUntil([&] { return first.ConnectionCount == 2; }));
+    firstFeed.Results.clear();
+    secondFeed.Addresses = {server.Url("/slow"), server.Url("/slow")};
+    pool.RemoveClient(first);
+    EXPECT_EQ(pool.Clients.size(), 1u);
+    EXPECT_EQ(second.ConnectionCount, 2);
+    server.Release();
+    ASSERT_TRUE(RunLoopUntil([&] { return secondFeed.Results.size() == 2; }));
+    EXPECT_TRUE(firstFeed.Results.empty());
+    for (const auto& result : secondFeed.Results) EXPECT_EQ(result.Status, FileStatus::Success);
+}
+
 TEST_F(DownloadingTest, SegmentsAreWrittenPausedFirst) {
     TDownloader pool;
     TDownloadClient& client = pool.NewClient();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,48 @@ void ServeRange(const httplib::Request& request, httplib::Response& response) {
     response.set_content("0123456789", "application/octet-stream");
 }
 
+std::string Md5Hex(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+// The value of name="value" or name=value in a Digest authorization header.
+std::string DigestField(const std::string& header, const std::string& name) {
+    std::size_t at = header.find(name + "=");
+    while (at != std::string::npos && at > 0 && header[at - 1] != ' ' && header[at - 1] != ',')
+        at = header.find(name + "=", at + 1);
+    if (at == std::string::npos) return "";
+    at += name.size() + 1;
+    bool quoted = header[at] == '"';
+    if (quoted) ++at;
+    std::size_t end = header.find(quoted ? '"' : ',', at);
+    return header.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Digest authentication (MD5, qop=auth) for "user:secret", checked as a
+// server does it.
+void ServeDigest(const httplib::Request& request, httplib::Response& response) {
+    const std::string realm = "test", nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+    std::string header = request.get_header_value("Authorization");
+    if (header.starts_with("Digest ")) {
+        std::string ha1 = Md5Hex("user:" + realm + ":secret");
+        std::string ha2 = Md5Hex(request.method + ":" + DigestField(header, "uri"));
+        std::string expected =
+            Md5Hex(ha1 + ":" + nonce + ":" + DigestField(header, "nc") + ":" +
+                   DigestField(header, "cnonce") + ":" + DigestField(header, "qop") + ":" + ha2);
+        if (DigestField(header, "username") == "user" &&
+            DigestField(header, "response") == expected) {
+            response.set_content("private", "application/octet-stream");
+            return;
+        }
+    }
+    response.status = 401;
+    response.set_header("WWW-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"" + nonce +
+                                                "\", qop=\"auth\", algorithm=MD5");
+    response.set_content("denied", "text/html");
+}
+
 std::vector<test::TRoute> Routes() {
     std::string gzipped = ReadFile(fs::path(QUILLON_TEST_DATA) / "engine" / "zeros-1MiB.gz");
     using test::TRoute;
@@ -52,6 +95,7 @@ std::vector<test::TRoute> Routes() {
         TRoute("/image30k", std::string(30 * 1024, 'i'), typed("image/png")),
         TRoute("/page30k", std::string(30 * 1024, 'p'), typed("text/html")),
         TRoute("/zip", "PK", typed("application/zip")),
+        TRoute("/font", "wOF2", typed("font/woff2")),
         TRoute("/untyped", ""),
         TRoute("/pdf", "%PDF", typed("application/pdf")),
         TRoute("/dated", "dated",
@@ -87,6 +131,7 @@ std::vector<test::TRoute> Routes() {
                    response.set_header("WWW-Authenticate", "Basic realm=\"test\"");
                    response.set_content("denied", "text/html");
                }),
+        TRoute("/digest", ServeDigest),
     };
 }
 
@@ -148,9 +193,16 @@ TEST_F(HttpFileTest, HeaderChecksRunBeforeAnyBodyByte) {
         {"/image30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::TooSmall, ""},
         {"/page30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::Success,
          std::string(30 * 1024, 'p')},
-        {"/zip", [](TMyHTTP& h) { h.FileTypes = ftText | ftGraphics | ftMultimedia; },
+        // Grouped as the site groups the links it admits: "application" is
+        // Multimedia, a type of no known family is Others.
+        {"/zip", [](TMyHTTP& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgMultimedia); },
          FileStatus::WrongType, ""},
-        {"/zip", [](TMyHTTP& h) { h.FileTypes = ftOthers; }, FileStatus::Success, "PK"},
+        {"/zip", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgMultimedia); }, FileStatus::Success,
+         "PK"},
+        {"/font", [](TMyHTTP& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgOthers); },
+         FileStatus::WrongType, ""},
+        {"/image30k", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgText); }, FileStatus::WrongType,
+         ""},
         {"/untyped", [](TMyHTTP& h) { h.FileTypes = 0; }, FileStatus::Success, ""},
         {"/pdf", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::FilteredOut, ""},
         {"/page", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::Success,
@@ -215,19 +267,23 @@ TEST_F(HttpFileTest, SendsRequestHeadersAndPostBody) {
 }
 
 TEST_F(HttpFileTest, CredentialsAnswerTheChallenge) {
-    http_.FileTypes = ftOthers;  // the challenge's own text/html page must not be checked
-    http_.UserName = "user";
-    http_.Password = "secret";
-    Fetch(Server().Url("/private"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
-    EXPECT_EQ(Body(), "private");
+    for (const char* path : {"/private", "/digest"}) {
+        SCOPED_TRACE(path);
+        // The challenge's own text/html page must not be checked.
+        http_.FileTypes = FileTypeBit(fgMultimedia);
+        http_.UserName = "user";
+        http_.Password = "secret";
+        Fetch(Server().Url(path));
+        EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+        EXPECT_EQ(Body(), "private");
 
-    http_.Password = "wrong";
-    http_.FileTypes = ftText | ftOthers;
-    Fetch(Server().Url("/private"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Failed);
-    EXPECT_EQ(http_.StatusCode, 401);
-    EXPECT_EQ(Body(), "denied");
+        http_.Password = "wrong";
+        http_.FileTypes = kAllFileTypes;
+        Fetch(Server().Url(path));
+        EXPECT_EQ(http_.ResultStatus, FileStatus::Failed);
+        EXPECT_EQ(http_.StatusCode, 401);
+        EXPECT_EQ(Body(), "denied");
+    }
 }
 
 TEST_F(HttpFileTest, ByteRanges) {

@@ -7,7 +7,7 @@
 namespace quillon {
 namespace {
 
-TEST(HttpStatusTextTest, ExplanationsAndTypeGroups) {
+TEST(HttpStatusTextTest, Explanations) {
     EXPECT_EQ(HttpStatusExplanation(204), "Request flfilled but no new information sent.");
     EXPECT_EQ(HttpStatusExplanation(303), "Data has moved.");
     EXPECT_EQ(HttpStatusExplanation(504),
@@ -21,15 +21,6 @@ TEST(HttpStatusTextTest, ExplanationsAndTypeGroups) {
               "Connection reset by peer");
     EXPECT_EQ(StatusText(FileStatus::TimedOut, 1005, 0).first,
               FileStatusShortText(FileStatus::TimedOut));
-
-    struct Row {
-        const char* Type;
-        std::uint8_t Group;
-    };
-    for (Row row : {Row{"text/html; charset=utf-8", ftText}, Row{"Image/PNG", ftGraphics},
-                    Row{"audio/mpeg", ftMultimedia}, Row{"video/mp4", ftMultimedia},
-                    Row{"application/zip", ftOthers}, Row{"", 0}})
-        EXPECT_EQ(FileTypeGroupOf(row.Type), row.Group) << row.Type;
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 #include <clocale>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,6 +50,27 @@ inline bool RunLoopUntil(const std::function<bool()>& done, int limitMs = 10000)
     return done();
 }
 
+// Runs a bound server's accept loop on a thread of its own until destroyed.
+// The constructor returns once the loop runs: a stop() before that would be
+// lost and leave the thread in accept() for ever.
+class ServerThread {
+public:
+    explicit ServerThread(httplib::Server& server)
+        : server_(server), thread_([&server] { server.listen_after_bind(); }) {
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ServerThread() {
+        server_.stop();
+        thread_.join();
+    }
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+private:
+    httplib::Server& server_;
+    std::thread thread_;
+};
+
 // One served path: a fixed answer, or a handler for answers that depend on
 // the request.
 struct TRoute {
@@ -77,11 +100,7 @@ public:
             server_.Post(route.Path, Serve(route));
         }
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LoopbackServer() {
-        server_.stop();
-        thread_.join();
+        running_ = std::make_unique<ServerThread>(server_);
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -114,7 +133,7 @@ private:
 
     httplib::Server server_;
     int port_ = 0;
-    std::thread thread_;
+    std::unique_ptr<ServerThread> running_;
     std::mutex mutex_;
     std::vector<std::string> requested_;
 };

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/CurlMulti.h"
@@ -115,15 +114,7 @@ TEST_F(HttpsTest, SelfSignedServerIsTrustedOnlyThroughItsCA) {
         response.set_content("over tls", "text/plain");
     });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    struct Stop {
-        httplib::SSLServer& Server;
-        std::thread& Thread;
-        ~Stop() {
-            Server.stop();
-            Thread.join();
-        }
-    } stop{server, thread};
+    test::ServerThread running(server);
     const std::string byAddress = "https://127.0.0.1:" + std::to_string(port) + "/secret";
     const std::string byName = "https://localhost:" + std::to_string(port) + "/secret";
 
