@@ -467,17 +467,23 @@ void TDownloader::ThreadDone(int i) {
         Log(std::string("EVHTTPDone Exception: ") + error.what());
     }
     thread.State = 0;
-    // Hand the connection its next transfer now rather than at the next tick:
-    // on a site of small files the wait would dominate. A transfer that ended
-    // while it was being started is left to the tick, so that a run of
-    // addresses that cannot start does not recurse; an aborted one too, so
-    // that aborting a slot does not hand its connections straight back to it.
-    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted) {
-        try {
-            FillThread(i);
-        } catch (const std::exception& error) {
-            Log(std::string("Exception filling thread: ") + error.what());
-        }
+    // Refill at the end of this pass of the event loop rather than at the next
+    // tick: on a site of small files the wait would dominate. Transfers that
+    // end in the same pass are refilled together, so their requests leave in
+    // one burst instead of one server wake-up each. A transfer that ended while
+    // it was being started is left to the tick, so that a run of addresses that
+    // cannot start does not loop; an aborted one too, so that aborting a slot
+    // does not hand its connections straight back to it.
+    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted &&
+        !refillQueued_) {
+        refillQueued_ = true;
+        QMetaObject::invokeMethod(
+            &timer_,
+            [this] {
+                refillQueued_ = false;
+                FillAll();
+            },
+            Qt::QueuedConnection);
     }
 }
 

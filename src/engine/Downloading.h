@@ -148,7 +148,8 @@ private:
 
     CurlMulti multi_;
     QTimer timer_;
-    bool starting_ = false;  // inside StartTransfer
+    bool starting_ = false;       // inside StartTransfer
+    bool refillQueued_ = false;  // a FillAll is posted to the event loop
     std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
     bool socksAuthenticate_ = false;
     std::string socksServer_, socksPort_, socksLevel_ = "5", socksUser_, socksPassword_;

@@ -186,6 +186,9 @@ void TMyHTTP::Configure(bool post) {
     curl_easy_setopt(easy_, CURLOPT_URL, URL.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Reads of 100 KiB rather than curl's 16 KiB: a sixth of the receive calls
+    // and passes of the event loop on a large file.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 100L * 1024);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TMyHTTP::HeaderCallback);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);

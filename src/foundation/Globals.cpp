@@ -277,6 +277,10 @@ TProgramFolders DefaultProgramFolders() {
     folders.DefaultRootFolder = DocumentsFolder();
     folders.ProgramFolder = RunningProgramFolder();
     folders.PageFolder = folders.DataFolder + "html/";
+    std::string installed = folders.ProgramFolder + "../share/quillon/";
+    folders.ResourceFolder = std::filesystem::is_directory(installed)
+                                 ? installed
+                                 : std::string(QUILLON_SOURCE_RESOURCES) + "/";
     return folders;
 }
 
@@ -291,6 +295,7 @@ void StartGlobals(const TProgramFolders& given) {
     folders.DefaultRootFolder = WithSlash(folders.DefaultRootFolder);
     folders.ProgramFolder = WithSlash(folders.ProgramFolder);
     folders.PageFolder = WithSlash(folders.PageFolder);
+    if (!folders.ResourceFolder.empty()) folders.ResourceFolder = WithSlash(folders.ResourceFolder);
     ForceDirectories(folders.DataFolder);
     ForceDirectories(folders.DefaultRootFolder);
     ForceDirectories(folders.PageFolder);

@@ -92,6 +92,10 @@ struct TProgramFolders {
     std::string DefaultRootFolder;  // documents folder + "Quillon/"
     std::string ProgramFolder;      // the folder of the running program
     std::string PageFolder;         // "html/" in the data folder
+    // Files installed with the program (page templates, "html/protected.html"):
+    // "share/quillon/" beside the program's "bin/", or the source tree's
+    // "resources/" for a program run from its build folder.
+    std::string ResourceFolder;
 };
 
 // Receives the settings' error messages; the front end shows them (a message

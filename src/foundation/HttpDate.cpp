@@ -138,6 +138,10 @@ std::string ShortDateText(TDateTime date) {
     return FormatLocal("%x", date);
 }
 
+std::string LongTimeText(TDateTime date) {
+    return FormatLocal("%X", date);
+}
+
 std::string FriendlyDay(TDateTime date, TDateTime today) {
     const double days = DateOf(date) - DateOf(today);
     if (days == 0) return "Today";

@@ -37,6 +37,9 @@ std::string FormatHTTPDate(TDateTime date, std::string_view zone = {});
 // The date in the user's short date format (the locale's "%x").
 std::string ShortDateText(TDateTime date);
 
+// The time in the user's long time format (the locale's "%X").
+std::string LongTimeText(TDateTime date);
+
 // "Today", "Yesterday", "Tomorrow", the locale's weekday name for other days
 // up to six days away, else the short date.
 std::string FriendlyDay(TDateTime date, TDateTime today);

@@ -170,7 +170,7 @@ class StartGlobalsTest : public GlobalsTest {
 protected:
     TProgramFolders Folders() const {
         return {folder_.Path("data"), folder_.Path("docs/Quillon"), folder_.Path("program"),
-                folder_.Path("data/html")};
+                folder_.Path("data/html"), folder_.Path("resources")};
     }
     void TearDown() override {
         TLog::EventLog().SetFile("");
