@@ -170,7 +170,9 @@ void TDownloader::Tick() {
 }
 
 void TDownloader::Kick() {
-    if (OutOfWork) FillAll();
+    // Queued: a slot may kick from inside a transfer's callback, where no
+    // transfer can be started.
+    if (OutOfWork) QueueRefill();
 }
 
 void TDownloader::FillAll() {
@@ -474,17 +476,20 @@ void TDownloader::ThreadDone(int i) {
     // it was being started is left to the tick, so that a run of addresses that
     // cannot start does not loop; an aborted one too, so that aborting a slot
     // does not hand its connections straight back to it.
-    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted &&
-        !refillQueued_) {
-        refillQueued_ = true;
-        QMetaObject::invokeMethod(
-            &timer_,
-            [this] {
-                refillQueued_ = false;
-                FillAll();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted)
+        QueueRefill();
+}
+
+void TDownloader::QueueRefill() {
+    if (refillQueued_) return;
+    refillQueued_ = true;
+    QMetaObject::invokeMethod(
+        &timer_,
+        [this] {
+            refillQueued_ = false;
+            FillAll();
+        },
+        Qt::QueuedConnection);
 }
 
 void TDownloader::DetachFromClient(int i) {

@@ -114,6 +114,7 @@ public:
     // go at a later tick once they are idle.
     void SetThreadCount(int n);
     int ThreadCount() const { return static_cast<int>(Connections.size()); }
+    // Fills idle connections soon when the pool had run out of work.
     void Kick();
     TThreadInfo ThreadInfo(int i) const;
     void AbortThread(int i);
@@ -140,6 +141,8 @@ private:
     void ThreadData(int i, std::int64_t bytes);
     void ThreadDone(int i);
     void ThreadLocation(int i, const std::string& address);
+    // A FillAll at the end of the current pass of the event loop.
+    void QueueRefill();
     void ThreadHeader(int i);
     void SegmentEnded(TThread& thread, FileStatus status);
     void DropFileSegments(TDownloadClient& client, int fileIndex, const std::string& baseTarget,

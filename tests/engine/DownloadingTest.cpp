@@ -7,12 +7,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/AdHocDownloader.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/Exceptions.h"
 #include "sitemodel/Cookies.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 using test::LoopbackServer;
 using test::RunLoopUntil;
 using test::TRoute;
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A server whose one path answers only once Release() was called; the
 // destructor releases it, so a failed check does not leave the server waiting.
@@ -186,7 +179,7 @@ TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {
     EXPECT_EQ(done[0].FileIndex, 3);
     EXPECT_EQ(locations, (std::vector<std::string>{server.Url("/home")}));
     EXPECT_EQ(received, (std::vector<std::string>{"sid=42; Path=/"}));
-    EXPECT_EQ(ReadAll(target), "cookie=sid=42");
+    EXPECT_EQ(testing::FileText(target), "cookie=sid=42");
 
     adHoc.FollowRedirects = false;
     done.clear();
@@ -253,7 +246,7 @@ TEST_F(DownloadingTest, SegmentsAreFetchedAndJoinedIntoTheRightBytes) {
     std::sort(ranges.begin(), ranges.end());
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-99", "bytes=100-199", "bytes=240-"}));
 
-    EXPECT_EQ(ReadAll(target), body);
+    EXPECT_EQ(testing::FileText(target), body);
     for (int part = 1; part <= 4; ++part)
         EXPECT_FALSE(fs::exists(target.string() + "." + std::to_string(part)));
     EXPECT_TRUE(client.ActiveSegments.empty());
@@ -310,7 +303,7 @@ TEST_F(DownloadingTest, RangeRefusedFetchesTheWholeFileOnce) {
     ASSERT_TRUE(RunLoopUntil([&] { return !file.Results.empty() && client.ConnectionCount == 0; }));
     ASSERT_EQ(file.Results.size(), 1u);
     EXPECT_EQ(file.Results[0].Status, FileStatus::Success);
-    EXPECT_EQ(ReadAll(file.Target), body);
+    EXPECT_EQ(testing::FileText(file.Target), body);
     for (int part = 1; part <= 3; ++part)
         EXPECT_FALSE(fs::exists(file.Target.string() + "." + std::to_string(part))) << part;
     EXPECT_TRUE(NoSegments(client));
@@ -359,7 +352,7 @@ TEST_F(DownloadingTest, AbortedSegmentIsParkedForTheNextRun) {
     // A pausing owner writes the list before the timer would resume it.
     const std::string segments = (dir_ / "Segments.dat").string();
     client.WriteSegments(segments);
-    EXPECT_EQ(ReadAll(segments), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
+    EXPECT_EQ(testing::FileText(segments), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
 }
 
 TEST_F(DownloadingTest, AbortingOrRemovingASlotFreesItsConnections) {
@@ -406,7 +399,7 @@ TEST_F(DownloadingTest, SegmentsAreWrittenPausedFirst) {
     client.QueuedSegments.push_back({6, 0, 1, 4});
     const std::string file = (dir_ / "Segments.dat").string();
     client.WriteSegments(file);
-    EXPECT_EQ(ReadAll(file),
+    EXPECT_EQ(testing::FileText(file),
               "segment\r\n5\r\n1000\r\n2\r\n0\r\npaused\r\n"
               "segment\r\n6\r\n0\r\n1\r\n4\r\nqueued\r\n");
 }

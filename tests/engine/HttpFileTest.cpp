@@ -4,25 +4,17 @@
 
 #include <QCryptographicHash>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/CurlMulti.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/HttpDate.h"
 #include "sitemodel/EvalFilters.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 constexpr const char* kLastModified = "Sun, 06 Nov 1994 08:49:37 GMT";
 
@@ -84,7 +76,8 @@ void ServeDigest(const httplib::Request& request, httplib::Response& response) {
 }
 
 std::vector<test::TRoute> Routes() {
-    std::string gzipped = ReadFile(fs::path(QUILLON_TEST_DATA) / "engine" / "zeros-1MiB.gz");
+    std::string gzipped =
+        testing::FileText(fs::path(QUILLON_TEST_DATA) / "engine" / "zeros-1MiB.gz");
     using test::TRoute;
     auto typed = [](const char* type) {
         return std::vector<TRoute::Header>{{"Content-Type", type}};
@@ -161,7 +154,7 @@ protected:
         EXPECT_EQ(doneCount_, before + 1);
         EXPECT_EQ(http_.Busy, 0);
     }
-    std::string Body() const { return ReadFile(http_.TargetFile); }
+    std::string Body() const { return testing::FileText(http_.TargetFile); }
 
     static test::LoopbackServer& Server() {
         static test::LoopbackServer server(Routes());
@@ -225,7 +218,7 @@ TEST_F(HttpFileTest, HeaderChecksRunBeforeAnyBodyByte) {
         http.Get();
         ASSERT_TRUE(test::RunLoopUntil([&] { return done; }));
         EXPECT_EQ(http.ResultStatus, row.Expected);
-        EXPECT_EQ(ReadFile(http.TargetFile), row.Body);
+        EXPECT_EQ(testing::FileText(http.TargetFile), row.Body);
         EXPECT_EQ(http.BytesReceived, static_cast<std::int64_t>(row.Body.size()));
     }
 }

@@ -9,12 +9,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include <string>
 #include "foundation/Exceptions.h"
 
 namespace quillon::testing {
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // at the end of the scope. Root() ends with "/".
@@ -44,10 +51,7 @@ public:
         return path;
     }
 
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Read(const std::string& name) const { return FileText(Path(name)); }
 
 private:
     std::string root_;

@@ -1,0 +1,522 @@
+// The run of a site download: handing out addresses, recording results,
+// redirects and lost connections.
+
+#include "engine/ClientData.h"
+
+#include <filesystem>
+
+#include "engine/Downloading.h"
+#include "engine/PageProcess.h"
+#include "engine/SiteLogs.h"
+#include "foundation/Escaping.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Globals.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/SafePaths.h"
+
+namespace quillon {
+namespace {
+
+bool IsOneOf(FileStatus status, std::initializer_list<FileStatus> statuses) {
+    for (FileStatus s : statuses)
+        if (s == status) return true;
+    return false;
+}
+
+// Results after which the same file is tried again, up to the Retries setting.
+bool IsRetried(FileStatus status) {
+    return IsOneOf(status,
+                   {FileStatus::TimedOut, FileStatus::CantConnect, FileStatus::SocketError,
+                    FileStatus::NetworkError, FileStatus::ConnectError, FileStatus::CreateError});
+}
+
+// Statuses of entries that are still to be fetched.
+bool IsWaiting(FileStatus status) {
+    return status == FileStatus::NewWaiting || status == FileStatus::OldWaiting ||
+           IsRetried(status);
+}
+
+// Results that do not show the site answering: the run has not really started.
+bool ShowsNoAnswer(FileStatus status) {
+    return IsOneOf(status, {FileStatus::Aborted, FileStatus::CantConnect, FileStatus::SocketError,
+                            FileStatus::CantResolve, FileStatus::NetworkError,
+                            FileStatus::ConnectError, FileStatus::CreateError});
+}
+
+// The page pass takes the files saved as ".html" or ".htm", the other pass the rest.
+bool IsPageName(const std::string& localName) {
+    const std::string ext = ExtractFileExt(localName);
+    return ext == ".html" || ext == ".htm";
+}
+
+// The content type without its parameters and surrounding blanks.
+std::string BareContentType(std::string_view type) {
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    return std::string(type);
+}
+
+std::string Number(std::int64_t value) {
+    return std::to_string(value);
+}
+
+// text with the password of every "scheme://user:password@" replaced.
+std::string HideAddressPasswords(std::string text) {
+    std::size_t mark = 0;
+    while ((mark = text.find("://", mark)) != std::string::npos) {
+        const std::size_t start = mark + 3;
+        const std::size_t end = std::min(text.find_first_of("/?# \t", start), text.size());
+        const std::size_t at = text.substr(start, end - start).rfind('@');
+        const std::size_t colon = text.substr(start, end - start).find(':');
+        if (at != std::string::npos && colon < at)
+            text.replace(start + colon + 1, at - colon - 1, "****");
+        mark = start;
+    }
+    return text;
+}
+
+void HideSecret(std::string& text, const std::string& secret) {
+    if (secret.empty()) return;
+    for (const std::string& form : {secret, EncodeQueryValue(secret), EncodeFormValue(secret)})
+        text = ReplaceString(text, form, "****");
+}
+
+}  // namespace
+
+TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
+                         bool parseOnly, bool automated, TLoginPrompt* prompt)
+    : Site(site),
+      Slot(slot),
+      FileList(site.OldFolder, site.Folder()),
+      Login(*this, prompt),
+      Action(action),
+      ParseOnly(parseOnly),
+      Automated(automated),
+      pool_(pool) {
+    Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
+                           const std::string& postData, const std::string& localPath, int level,
+                           std::uint8_t isPage, std::uint8_t kind, const std::string& actionName) {
+        LinkFound(address, postData, localPath, level, isPage, kind, actionName);
+    };
+    Parser.OnLocalName = [](TAbstractStripParser&, const std::string&, const std::string&,
+                            std::string&, bool& isLocal) { isLocal = false; };
+}
+
+TClientData::~TClientData() {
+    for (const std::string& file : TempFiles) DeleteFileIfExists(file);
+}
+
+void TClientData::Log(std::string_view text) {
+    std::string line = HideAddressPasswords(std::string(text));
+    HideSecret(line, Site.Password());
+    HideSecret(line, httpPassword_);
+    HideSecret(line, Login.PromptPassword);
+    WriteStripLog(Site.Folder(), line);
+}
+
+std::string TClientData::DataFile(std::string_view name) const {
+    return SiteDataFile(Site.Folder(), name);
+}
+
+std::string TClientData::LocalNameOf(const PFileData& entry) const {
+    return SafeLocalName(Site.Folder(), entry.GetLocalName());
+}
+
+void TClientData::ListChanged() {
+    listDirty_ = true;
+    if (OnListChanged) OnListChanged(*this);
+}
+
+void TClientData::CookiesFor(TURLData& data) {
+    data.CookieHeader = Site.Cookies().CookieHeader(data.Address);
+    TSite* site = &Site;
+    data.CookieSink = [site](int, const std::string& cookie, const std::string& address) {
+        site->Cookies().StoreFromHeader(cookie, address);
+    };
+}
+
+void TClientData::SetNotStarted(int code, const std::string& text) {
+    EndCode = code;
+    EndText = text;
+}
+
+void TClientData::ApplyCredentials(TURLData& data) const {
+    // The exact host: the range rules' suffix match would also take
+    // "evilexample.com" for "example.com".
+    const std::string host = HostOf(credentialServer_);
+    if (!httpUser_.empty() && !host.empty() && SameText(HostOf(data.Address), host)) {
+        data.UserName = httpUser_;
+        data.Password = httpPassword_;
+    } else {
+        data.UserName.clear();
+        data.Password.clear();
+    }
+}
+
+void TClientData::TakeSlotCredentials() {
+    // The login hands HTTP-authentication credentials to the slot, which the
+    // pool would send to every server; the job keeps them and sends them to
+    // the site's own server only.
+    if (Slot.UserName.empty() && Slot.Password.empty()) return;
+    httpUser_ = std::move(Slot.UserName);
+    httpPassword_ = std::move(Slot.Password);
+    Slot.UserName.clear();
+    Slot.Password.clear();
+}
+
+bool TClientData::GetNextURL(TURLData& data) {
+    if (WaitingReconnect || stopping_ || Login.State == lsPromptNeeded) return false;
+    if (Login.State == lsFetchLoginPage || Login.State == lsPostLoginForm) {
+        if (!Login.NextTransfer(data)) return false;
+        ApplyCredentials(data);
+        return true;
+    }
+    if (Login.Outstanding) return false;
+
+    const int size = FileList.Count();
+    while (HtmlFirstUndone < size && FileList.Get(HtmlFirstUndone)->GetRetries() == -1) {
+        ++HtmlFirstUndone;
+        Log("Count: " + Number(size));
+        Log("HTML: " + Number(HtmlFirstUndone));
+    }
+    while (OtherFirstUndone < size && FileList.Get(OtherFirstUndone)->GetRetries() == -1)
+        ++OtherFirstUndone;
+    if (HtmlFirstUndone >= size && OtherFirstUndone >= size) {
+        AfterDownload();
+        return false;
+    }
+    if (!listDirty_) return false;
+    const bool found = Scan(HtmlCursor, HtmlFirstUndone, true, data) ||
+                       Scan(OtherCursor, OtherFirstUndone, false, data);
+    if (!found)
+        listDirty_ = false;
+    else if (Login.State == lsFormQueued)
+        Login.Outstanding = true;  // one transfer until the form's answer is in
+    return found;
+}
+
+bool TClientData::Scan(int& cursor, int firstUndone, bool pages, TURLData& data) {
+    if (State != jsDownloading) return false;
+    const int size = FileList.Count();
+    if (firstUndone >= size) return false;
+    if (cursor < firstUndone) cursor = firstUndone - 1;
+    const int start = cursor;
+    // From the entry after the last one handed out to the end, then from the
+    // first undone one: failed entries are tried again after the rest.
+    do {
+        if (++cursor >= size) {
+            cursor = firstUndone;
+            if (start < firstUndone) return false;
+        }
+        TFileDataHandle entry = FileList.Get(cursor);
+        const FileStatus status = entry->GetStatus();
+        if (!IsWaiting(status) || entry->GetRetries() == -1 ||
+            IsPageName(entry->GetLocalName()) != pages)
+            continue;
+        try {
+            FillURLData(data, cursor);
+        } catch (const std::exception& error) {
+            // This entry cannot be fetched; the run goes on without it.
+            entry->SetStatus(FileStatus::Failed);
+            entry->SetRetries(-1);
+            ++DoneCount;
+            Log(": Fail " + entry->GetURL());
+            Log(error.what());
+            data = TURLData{};
+            continue;
+        }
+        entry->SetStatus(status == FileStatus::OldWaiting ? FileStatus::Downloadingupdate
+                                                          : FileStatus::Downloading);
+        entry->SetContinueThisGo(true);
+        Log("Downloading: " + Number(cursor) + " " + data.Address);
+        Log("Count: " + Number(size) + "  ToDo: " + Number(size - DoneCount));
+        return true;
+    } while (cursor != start);
+    return false;
+}
+
+void TClientData::FillURLData(TURLData& data, int index) {
+    TFileDataHandle entry = FileList.Get(index);
+    data.Address = entry->GetURL();
+    data.PostData = entry->GetPostData();
+    data.UsePost = data.PostData.empty() ? 0 : 1;
+    data.TargetFile = LocalNameOf(*entry) + ".temp";
+    const std::string folder = std::filesystem::path(data.TargetFile).parent_path().string();
+    if (!ForceDirectories(folder)) throw Exception("Cannot create folder " + folder);
+    const int referer = entry->GetReferer();
+    data.Referer =
+        referer >= 0 && referer < FileList.Count() ? FileList.Get(referer)->GetURL() : "";
+    data.RangeBegin.clear();
+    data.RangeEnd.clear();
+    data.IfModifiedDate =
+        entry->GetStatus() == FileStatus::OldWaiting ? entry->GetFileDate() : TDateTime(0);
+    data.FileTypes = Site.FileTypes();
+    // A negative limit is switched off.
+    data.MaxSizeKB = std::max(Site.MaxFileSize(), 0);
+    data.MinSizeKB = std::max(Site.MinFileSize(), 0);
+    data.Tries = entry->GetRetries();
+    data.Filters = &Site.Filters();
+    data.FileIndex = index;
+    CookiesFor(data);
+    ApplyCredentials(data);
+}
+
+std::int64_t TClientData::UnPauseFile(int index, TURLData& data) {
+    if (ParseOnly || State != jsDownloading || index < 0 || index >= FileList.Count() ||
+        Login.State == lsPromptFailed || Login.State == lsCannotPrompt)
+        return 0;
+    try {
+        FillURLData(data, index);
+        TFileDataHandle entry = FileList.Get(index);
+        entry->SetStatus(entry->GetStatus() == FileStatus::OldWaiting
+                             ? FileStatus::Downloadingupdate
+                             : FileStatus::Downloading);
+        entry->SetContinueThisGo(true);
+        return entry->GetFileSize();
+    } catch (const std::exception& error) {
+        Log("Error resuming " + Number(index) + ": " + error.what());
+        return 0;
+    }
+}
+
+void TClientData::FileDone(const TDownloadResult& result) {
+    listDirty_ = true;
+    if (Login.State == lsFetchLoginPage || Login.State == lsPostLoginForm) {
+        Login.Result(result);
+        TakeSlotCredentials();
+        return;
+    }
+    // Once the download is over the parse pass owns the file list.
+    if (State == jsComplete) return;
+    Login.Outstanding = false;
+    if (Login.State != lsPromptFailed && Login.State != lsCannotPrompt) Login.State = lsNoLogin;
+    if (FirstFilePending) {
+        FirstFilePending = ShowsNoAnswer(result.Status);
+        if (FirstFilePending) {
+            // Transfers aborted by this end report here too: the first reason stays.
+            if (EndStatus == esRunning && !Finished && !stopping_) {
+                const std::string& reason =
+                    result.ReasonPhrase.empty() ? result.SocketErrorText : result.ReasonPhrase;
+                Log("EndStatus = NotStarted: " + Number(result.StatusCode) + "  " + reason);
+                Abort();
+                EndStatus = esNotStarted;
+                EndCode = result.StatusCode;
+                EndText = reason;
+            }
+            return;
+        }
+    }
+    DoneDownload(result);
+}
+
+void TClientData::DoneDownload(const TDownloadResult& result) {
+    const int index = result.FileIndex;
+    if (index < 0 || index >= FileList.Count()) {
+        Log("***HTTP.FFileNo too large/too small");
+        return;
+    }
+    TFileDataHandle entry = FileList.Get(index);
+    const std::string address = entry->GetURL();
+    Log("Done: " + Number(index) + " " + address + " " +
+        std::string(FileStatusName(result.Status)));
+    entry->SetStatus(result.Status);
+
+    // A file gets at most Retries attempts.
+    const int tries = entry->GetRetries();
+    if (IsRetried(result.Status) && tries >= 0 && tries <= Settings().Retries - 2) {
+        entry->SetRetries(tries + 1);
+    } else {
+        if (tries != -1) ++DoneCount;
+        entry->SetRetries(-1);
+    }
+
+    const std::string lastError = "LastError: " + Number(result.SocketErrorCode);
+    switch (result.Status) {
+        case FileStatus::Success:
+            RecordSuccess(*entry, result);
+            break;
+        case FileStatus::Failed:
+            entry->SetStatusCode(result.StatusCode);
+            entry->SetReasonPhrase(result.ReasonPhrase);
+            Log(": Fail " + address);
+            Log(Number(result.StatusCode) + ": " + result.ReasonPhrase);
+            Log(lastError + " " + result.SocketErrorText);
+            break;
+        case FileStatus::TooLarge:
+            LinkList.Enter(address, rrTooLarge);
+            break;
+        case FileStatus::TooSmall:
+            LinkList.Enter(address, rrTooSmall);
+            break;
+        case FileStatus::TooOld:
+            LinkList.Enter(address, rrTooOld);
+            break;
+        case FileStatus::WrongType:
+            LinkList.Enter(address, rrWrongType);
+            break;
+        case FileStatus::FilteredOut:
+            LinkList.Enter(address, rrFiltered);
+            break;
+        case FileStatus::Aborted:
+            Log("Aborted: " + address);
+            break;
+        case FileStatus::TimedOut:
+            Log(": Timed out: " + address);
+            Log(lastError);
+            break;
+        case FileStatus::StreamError:
+            EndStatus = esStreamError;
+            Log("***Stream Error");
+            Log("EndStatus = StreamError");
+            StopTransfers();
+            break;
+        case FileStatus::CantConnect:
+            LostConnection("Cant connect(" + Number(result.StatusCode) + "," + result.ReasonPhrase +
+                               "): " + address,
+                           address, result);
+            break;
+        case FileStatus::SocketError:
+            LostConnection("Socket Error (" + result.SocketErrorText + "): " + address, address,
+                           result);
+            break;
+        case FileStatus::CantResolve:
+            LostConnection("Can't Resolve (" + result.SocketErrorText + ") " + address, address,
+                           result);
+            break;
+        case FileStatus::NetworkError:
+        case FileStatus::ConnectError:
+        case FileStatus::CreateError: {
+            const char* kind = result.Status == FileStatus::NetworkError   ? ": Network Error ("
+                               : result.Status == FileStatus::ConnectError ? ": Connect Error ("
+                                                                           : ": Create Error (";
+            Log(kind + result.SocketErrorText + "): " + address);
+            Log(lastError);
+            break;
+        }
+        default:
+            // LocationChange among them: LocationChange has dealt with the new address.
+            Log("*****: HTTP status is unknown (DoneDownload)");
+            Log(lastError);
+            break;
+    }
+    if (OnFileCounted) OnFileCounted(*this);
+}
+
+void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result) {
+    const int index = entry.Index();
+    const std::string address = entry.GetURL();
+    const std::string local = LocalNameOf(entry);
+    const std::string recover = DataFile("Recover.log");
+    AppendTextLine(recover, address);
+    AppendTextLine(recover, local);
+
+    entry.SetFileDate(result.LastModified);
+    // The stored bytes, which differ from the length sent for a compressed answer.
+    const std::int64_t stored = FileSizeOf(local + ".temp");
+    entry.SetFileSize(stored >= 0 ? stored : result.ContentLength);
+    const std::string type = BareContentType(result.ContentType);
+    entry.SetFileType(type);
+    entry.SetStatusCode(result.StatusCode);
+    entry.SetReasonPhrase(result.ReasonPhrase);
+    if (Site.RemoteRoot().empty()) Site.SetRemoteRoot(DirectoryOfAddress(StripQuery(address)));
+    entry.SetFilePresent(true);
+    entry.SetNewFile(true);
+    RootPending = false;
+
+    try {
+        // The root may have been settled since the last page.
+        PointParserAtSite(Parser, Site);
+        PageProcess(Site, FileList, Parser, pmDiscover, index, address, local);
+    } catch (const std::exception& error) {
+        Log("Error finding links: " + std::string(error.what()) + " on " + local);
+    }
+
+    const bool isNew = index > Site.OldLastFile();
+    if (SameText(type, "text/html")) {
+        Site.SetPages(Site.Pages() + 1);
+        if (isNew)
+            Site.SetNewPages(Site.NewPages() + 1);
+        else
+            Site.SetChangedPages(Site.ChangedPages() + 1);
+    } else {
+        Site.SetFiles(Site.Files() + 1);
+        if (isNew)
+            Site.SetNewFiles(Site.NewFiles() + 1);
+        else
+            Site.SetChangedFiles(Site.ChangedFiles() + 1);
+    }
+}
+
+void TClientData::LostConnection(const std::string& message, const std::string& address,
+                                 const TDownloadResult& result) {
+    const std::string lastError = "LastError: " + Number(result.SocketErrorCode);
+    if (!OnCheckConnection) {
+        Log(message);
+        Log(lastError);
+        return;
+    }
+    switch (OnCheckConnection(*this, message)) {
+        case ccConnected:
+            Log("CheckConnection: " + message);
+            Log(lastError);
+            break;
+        case ccDisconnected:
+            Log("Disconnected: Aborting");
+            if (EndStatus == esRunning && !stopping_) AbortAfterDisconnect();
+            break;
+        case ccReconnecting:
+            WaitingReconnect = true;
+            Log("Waiting for reconnection attempt: " + address);
+            break;
+        case ccReconnected:
+            Log("Connection has been reestablished: " + address);
+            break;
+        default:
+            break;
+    }
+}
+
+void TClientData::LocationChange(const std::string& address, int connection) {
+    if (Login.State == lsFetchLoginPage) {
+        Login.Redirected(address);
+        return;
+    }
+    // Redirects to other schemes are not followed.
+    const std::string scheme = LowerCase(address.substr(0, address.find(':')));
+    if ((scheme != "http" && scheme != "https") || State == jsComplete) return;
+    const int index = pool_.ThreadInfo(connection).FileIndex;
+    if (index < 0 || index >= FileList.Count()) return;
+
+    LastAdded = LastAdded2 = -1;
+    if (RootPending) {
+        const AddressParts parts = SplitAddressParts(address);
+        Site.SetRemoteRoot(parts.scheme + "://" + parts.host + "/");
+        RootPending = false;
+    }
+    TFileDataHandle entry = FileList.Get(index);
+    const std::uint8_t flags = entry->GetFlags();
+    PointParserAtSite(Parser, Site);
+    Parser.Level = index;
+    Parser.PageAddress = entry->GetURL();
+    Parser.BaseAddress.clear();
+    // The target takes the place of the entry that moved: a page stays a page
+    // to be parsed, an embedded object stays one.
+    redirectFlags_ = flags & (ffStartAddress | ffEmbedded);
+    try {
+        std::string newValue;
+        bool isLocal = false;
+        Parser.ProcessURL(address, entry->GetDLActionName(), 0, flags & ffStartAddress, newValue,
+                          isLocal);
+    } catch (const std::exception& error) {
+        Log("Error following redirect to " + address + ": " + error.what());
+    }
+    redirectFlags_ = -1;
+    entry->SetRedirectsTo(LastAdded);
+    entry->SetRedirectsTo2(LastAdded2);
+    listDirty_ = true;
+}
+
+}  // namespace quillon

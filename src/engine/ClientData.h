@@ -1,0 +1,223 @@
+#pragma once
+
+// TClientData: the running download of one site. It prepares the site's file
+// list for the run (full download, update or continue), hands the pool's
+// connections one address after another (all pages before other files),
+// records every transfer result, finds the links of every page that arrives
+// and admits them, performs the site's login, reacts to lost connections,
+// pauses and aborts, and at the end hands the site to the parse pass and
+// writes the file list, link list and cookies. Everything it does is logged
+// to the site's "Strip.log".
+//
+// Main thread only. The site, the pool and the slot are borrowed: the site
+// outlives the job, and the slot (created by the pool for this job) is removed
+// by the engine only after the job has finished. The job's HTTP credentials
+// are handed to transfers addressed to the site's own server only.
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DownloadTypes.h"
+#include "engine/LinkAdmission.h"
+#include "engine/SiteLogin.h"
+#include "html/StripParser.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/Site.h"
+
+namespace quillon {
+
+class TDownloader;
+class TDownloadClient;
+
+enum TJobState : std::uint8_t {
+    jsDownloading = 0,
+    jsComplete = 1,       // download over; the parse pass is queued or running
+    jsPausedNoParse = 3,  // quick pause: finished without a parse pass
+    jsPausedForParse = 4,
+};
+
+// How a run ended; the main window reads it when the site is done.
+enum TEndStatus : std::uint8_t {
+    esRunning = 0,
+    esCompleteWorking = 1,
+    esCompleteNotWorking = 2,
+    esAbortedAndWorking = 3,
+    esAbortedNotWorking = 4,
+    esPaused = 5,
+    esNotStarted = 8,
+    esStreamError = 10,
+    esParseError = 11,
+    esDisconnected = 12,
+    esDisconnectedWhileAborted = 13,
+};
+
+// The answers of OnCheckConnection.
+enum TConnectionCheck : int {
+    ccConnected = 0,
+    ccDisconnected = 1,
+    ccReconnecting = 2,
+    ccReconnected = 3,
+};
+
+class TClientData final : public TLoginHost {
+public:
+    // Stores the run's settings; nothing happens until InitialiseDownload.
+    // prompt answers the login dialog; null when nobody can be asked.
+    TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
+                bool parseOnly, bool automated, TLoginPrompt* prompt = nullptr);
+    // Deletes the temporary files the job made.
+    ~TClientData() override;
+    TClientData(const TClientData&) = delete;
+    TClientData& operator=(const TClientData&) = delete;
+
+    TSite& Site;
+    TDownloadClient& Slot;
+    TDiskFileList FileList;
+    TLinkList LinkList;
+    TFastStripParser Parser;  // discover mode; its links go to AddURL
+    TSiteLogin Login;
+
+    const SiteAction Action;
+    const bool ParseOnly;  // finish without fetching anything
+    const bool Automated;  // nobody is present: no dialog may be shown
+
+    TJobState State = jsDownloading;
+    TEndStatus EndStatus = esRunning;
+    int EndCode = 0;        // why the run did not start (HTTP or internal code) ...
+    std::string EndText;    // ... and its text
+    bool Finished = false;  // AfterDownload ran; stopping does nothing any more
+    int DoneCount = 0;      // entries finished in this run
+
+    // The site's depth limits; no limit is INT_MAX.
+    int PrimaryDepth = INT_MAX, ServerDepth = 0, OtherDepth = INT_MAX;
+    // Entry last handed out in the page pass and in the other-files pass, and
+    // the lowest entry each pass may still have to fetch.
+    int HtmlCursor = -1, OtherCursor = -1;
+    int HtmlFirstUndone = 0, OtherFirstUndone = 0;
+    // Entries the last AddURL produced (for redirects); -1 when none.
+    int LastAdded = -1, LastAdded2 = -1;
+    bool RootPending = false;       // the site's root comes from the first redirect
+    bool FirstFilePending = false;  // no transfer has ended with more than a connection failure
+    bool WaitingReconnect = false;  // no transfers start while set
+    std::vector<std::string> TempFiles;
+
+    // Events, set by the engine; an unset event is skipped.
+    std::function<void(TClientData&)> OnListChanged;  // the file list grew
+    std::function<void(TClientData&)> OnFileCounted;  // a result was recorded
+    std::function<void(TClientData&)> OnComplete;     // queue the site for the parse pass
+    std::function<void(TClientData&)> OnParseDone;    // the job is finished
+    // Takes the site out of the parse queue: 0 not queued, 1 being parsed
+    // (the parse pass stops and then finishes the site), 2 removed.
+    std::function<int(TClientData&)> OnPauseParse;
+    // Asked when a transfer could not reach its server; answers a
+    // TConnectionCheck. message describes the failure.
+    std::function<int(TClientData&, const std::string& message)> OnCheckConnection;
+    // "The site is finished": the engine calls ParseDone and frees the job
+    // later, from its event loop, never from inside this call.
+    std::function<void(TSite*)> OnSiteFinished;
+    // Builds the site's reports at ParseDone; an error is logged.
+    std::function<void(TClientData&)> OnMakeReports;
+
+    // Logs the run's header, prepares the site and the file list for the
+    // action, decides on the login and admits the start addresses.
+    void InitialiseDownload();
+
+    // Admits an address into the file list; the entry's index (also of an
+    // entry already listed), or -1 when it is not admitted. localFolder is the
+    // proposed local path: a folder (ending in "/") or a file name.
+    int AddURL(const std::string& address, const std::string& postData,
+               const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
+               int parent, const std::string& localFolder) override;
+
+    // The pool's next transfer of this slot; false when there is none now.
+    // Runs AfterDownload once nothing is left to fetch.
+    bool GetNextURL(TURLData& data);
+    // Prepares the transfer of a segment of the entry's file and returns the
+    // file's stored size (0 or less: unknown, the segment is dropped).
+    std::int64_t UnPauseFile(int index, TURLData& data);
+    // Records a transfer result.
+    void FileDone(const TDownloadResult& result);
+    // The transfer on the pool connection reported a redirect to address.
+    void LocationChange(const std::string& address, int connection);
+
+    // Stops every transfer and finishes the run as aborted. After a disk
+    // error the run is not finished: the remaining files are still fetched.
+    void Abort();
+    // Stops without a parse pass; during the parse pass, stops that too.
+    void QuickPause();
+    // Stops downloading and parses what has arrived.
+    void PauseAndParse();
+    // The outcome of a reconnection the job waited for.
+    void ReconnectResult(bool failed);
+    // Final steps once the site is finished; parseErrorCode is non-zero when
+    // a page could not be rewritten.
+    void ParseDone(int parseErrorCode);
+
+    // "<time>: <text>" to the site's "Strip.log". The site's password and the
+    // password of any address are replaced by "****".
+    void Log(std::string_view text) override;
+
+    // TLoginHost
+    TSite& LoginSite() override { return Site; }
+    TDownloadClient& LoginSlot() override { return Slot; }
+    bool IsAutomated() const override { return Automated; }
+    void ListChanged() override;
+    void AddTempFile(const std::string& file) override { TempFiles.push_back(file); }
+    void CookiesFor(TURLData& data) override;
+    void SetNotStarted(int code, const std::string& text) override;
+
+private:
+    // ClientSetup.cpp
+    void WriteLogHeader();
+    void InitialiseData();
+    void InitialseFileList();
+    void AddStartAddresses();
+    void AddURLListFile();
+    void AddFaviconEntries();
+    void LoadFileList();
+    void PrepareUpdate();
+    void PrepareContinue();
+    void LinkFound(const std::string& address, const std::string& postData,
+                   const std::string& localPath, int level, std::uint8_t isPage, std::uint8_t kind,
+                   const std::string& actionName);
+
+    // ClientData.cpp
+    bool Scan(int& cursor, int firstUndone, bool pages, TURLData& data);
+    void FillURLData(TURLData& data, int index);
+    void ApplyCredentials(TURLData& data) const;
+    void TakeSlotCredentials();
+    void DoneDownload(const TDownloadResult& result);
+    void RecordSuccess(PFileData& entry, const TDownloadResult& result);
+    void LostConnection(const std::string& message, const std::string& address,
+                        const TDownloadResult& result);
+
+    // ClientFinish.cpp
+    // Aborts the slot's transfers and writes "Segments.dat".
+    void StopTransfers();
+    void AbortAfterDisconnect();
+    void AfterDownload();
+    void DeleteFailedFiles();
+    void RenameUnfetchedFiles();
+    void PostSiteFinished();
+
+    // The entry's full local name, made safe.
+    std::string LocalNameOf(const PFileData& entry) const;
+    std::string DataFile(std::string_view name) const;
+
+    TDownloader& pool_;
+    // The site's HTTP credentials and the address whose server may receive them.
+    std::string httpUser_, httpPassword_, credentialServer_;
+    bool stopping_ = false;  // while StopTransfers aborts the slot's transfers
+    // Set when something may have made an entry eligible since the last scan
+    // that found nothing; spares the pool's frequent polls a walk of the list.
+    bool listDirty_ = true;
+    // While a redirect target is admitted: the flags it gets (the start-address
+    // and embedded-object flags of the entry that moved); -1 otherwise.
+    int redirectFlags_ = -1;
+};
+
+}  // namespace quillon

@@ -1,0 +1,260 @@
+// The end of a site download: stopping, the steps after the download and the
+// final steps once the parse pass is over.
+
+#include <filesystem>
+
+#include "engine/ClientData.h"
+#include "engine/Downloading.h"
+#include "engine/SiteLogs.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/HttpDate.h"
+#include "foundation/SysUtil2.h"
+
+namespace quillon {
+namespace {
+
+std::string Stamp() {
+    const TDateTime now = Now();
+    return ShortDateText(now) + " " + LongTimeText(now);
+}
+
+}  // namespace
+
+void TClientData::StopTransfers() {
+    // Results of the aborted transfers come back while this runs; nothing new
+    // is handed out meanwhile.
+    const bool wasStopping = stopping_;
+    stopping_ = true;
+    Slot.Abort();
+    try {
+        Slot.WriteSegments(DataFile("Segments.dat"));
+    } catch (const std::exception&) {
+        Log("Error writing file segments");
+    }
+    stopping_ = wasStopping;
+}
+
+void TClientData::Abort() {
+    if (Finished || stopping_) return;
+    Log("Download aborting");
+    StopTransfers();
+    if (EndStatus == esStreamError) {
+        Log("EndStatus = StreamError");
+        return;
+    }
+    EndStatus = esAbortedAndWorking;
+    Log("Endstatus = Aborted And Working");
+    try {
+        AfterDownload();
+    } catch (const std::exception& error) {
+        EndStatus = esAbortedNotWorking;
+        Log("EndStatus = Aborted NOT Working: " + std::string(error.what()));
+    }
+}
+
+void TClientData::AbortAfterDisconnect() {
+    Abort();
+    EndStatus = EndStatus == esAbortedAndWorking ? esDisconnectedWhileAborted : esDisconnected;
+}
+
+void TClientData::ReconnectResult(bool failed) {
+    if (!failed) {
+        WaitingReconnect = false;
+        listDirty_ = true;
+        Log("Successfully reconnected");
+    } else if (EndStatus == esRunning) {
+        Log("Reconnection failed - aborting");
+        AbortAfterDisconnect();
+    }
+}
+
+void TClientData::QuickPause() {
+    for (int i = 0; i < FileList.Count(); ++i) {
+        TFileDataHandle entry = FileList.Get(i);
+        const FileStatus status = entry->GetStatus();
+        if (status == FileStatus::Downloading || status == FileStatus::Downloadingupdate)
+            Log("Downloading: " + entry->GetURL());
+    }
+    if (State == jsComplete) {
+        Log("Pause during parse");
+        if (!OnPauseParse) throw Exception("TClientData.OnPauseParse not asssigned");
+        const int answer = OnPauseParse(*this);
+        if (answer != 0) {
+            const bool downloadWasRunning = Site.PausedState() == psNotPaused;
+            Site.SetPausedState(psParsing);
+            if (downloadWasRunning) EndStatus = esPaused;
+        } else {
+            Site.SetPausedState(psNotPaused);
+        }
+        // A site being parsed is finished by the parse pass once it has
+        // stopped, so that the file list lives as long as it is read.
+        if (answer != 1) PostSiteFinished();
+        return;
+    }
+    if (State != jsDownloading) return;
+    Site.SetPausedState(psDownloadingNoParse);
+    if (Finished) return;
+    State = jsPausedNoParse;
+    Log("Pause (No parsing)");
+    StopTransfers();
+    if (EndStatus != esStreamError) EndStatus = esPaused;
+    Log("Endstatus = Aborted And Working");
+    AfterDownload();
+}
+
+void TClientData::PauseAndParse() {
+    if (State != jsDownloading) return;
+    Site.SetPausedState(psDownloadingParse);
+    if (Finished) return;
+    State = jsPausedForParse;
+    Log("Pause (No parsing)");
+    StopTransfers();
+    if (EndStatus != esStreamError) EndStatus = esAbortedAndWorking;
+    Log("Endstatus = Aborted And Working");
+    AfterDownload();
+}
+
+void TClientData::AfterDownload() {
+    if (Finished) return;
+    Finished = true;
+    if (EndStatus == esStreamError || State == jsPausedNoParse) {
+        // No parse pass: the site is finished as it stands.
+        PostSiteFinished();
+        return;
+    }
+    try {
+        if (Login.State == lsPromptFailed || Login.State == lsCannotPrompt)
+            EndStatus = esNotStarted;
+        if (EndStatus != esAbortedAndWorking && EndStatus != esNotStarted) {
+            EndStatus = esCompleteWorking;
+            Log("EndStatus = CompleteWorking");
+        }
+        if (Site.DeleteOnUpdate()) DeleteFailedFiles();
+        Log("AfterDownload - renaming files " + Stamp());
+        if (Action == saUpdate || Action == saContinueStrip || Action == saContinueUpdate)
+            RenameUnfetchedFiles();
+        Log("AfterDownload - Replacing links " + Stamp());
+        if (EndStatus != esAbortedAndWorking && EndStatus != esAbortedNotWorking &&
+            EndStatus != esPaused) {
+            for (int i = 0; i < FileList.Count(); ++i) FileList.Get(i)->SetDLActionName("");
+        }
+    } catch (const std::exception&) {
+        EndStatus = EndStatus == esAbortedAndWorking ? esAbortedNotWorking : esCompleteNotWorking;
+        Log("EndStatus = CompleteNotWorking");
+    }
+    State = jsComplete;
+    if (OnComplete) OnComplete(*this);
+}
+
+void TClientData::DeleteFailedFiles() {
+    Log("DeleteOnUpdate: Deleting failed files");
+    for (int i = 0; i < FileList.Count(); ++i) {
+        TFileDataHandle entry = FileList.Get(i);
+        if (entry->GetStatus() != FileStatus::Failed) continue;
+        const std::string local = LocalNameOf(*entry);
+        bool deleted = true;
+        if (FileSizeOf(local) >= 0) {
+            deleted = DeleteFileIfExists(local);
+            if (deleted) {
+                if (SameText(entry->GetFileType(), "text/html"))
+                    Site.SetPages(Site.Pages() - 1);
+                else
+                    Site.SetFiles(Site.Files() - 1);
+            }
+        }
+        deleted = DeleteFileIfExists(local + ".temp") && deleted;
+        entry->SetFilePresent(false);
+        if (!deleted) Log("Failed: " + local);
+    }
+}
+
+void TClientData::RenameUnfetchedFiles() {
+    // The parse pass reads every page from its ".temp" file: a file kept from
+    // an earlier run goes back there to have its links rewritten again.
+    for (int i = 0; i < FileList.Count(); ++i) {
+        TFileDataHandle entry = FileList.Get(i);
+        if (entry->GetRedirectsTo() != -1 || entry->GetRedirectsTo2() != -1) continue;
+        const bool handedOut = entry->GetContinueThisGo();
+        const bool keptFile = entry->GetFilePresent() && entry->GetStatus() != FileStatus::Success;
+        if (handedOut && !keptFile) continue;
+        const std::string local = LocalNameOf(*entry);
+        if (FileSizeOf(local) < 0) continue;
+        try {
+            const std::string temp = local + ".temp";
+            if (!DeleteFileIfExists(temp)) throw Exception("Cannot delete " + temp);
+            std::filesystem::rename(local, temp);
+            Log("Continue/Update Renamed: " + local);
+        } catch (const std::exception& error) {
+            EndStatus =
+                EndStatus == esAbortedAndWorking ? esAbortedNotWorking : esCompleteNotWorking;
+            Log("Exception: " + std::string(error.what()) + " on " + entry->GetURL());
+            Log("EndStatus = CompleteNOTWorking");
+        }
+    }
+}
+
+void TClientData::PostSiteFinished() {
+    if (OnSiteFinished) OnSiteFinished(&Site);
+}
+
+void TClientData::ParseDone(int parseErrorCode) {
+    if (parseErrorCode != 0) {
+        EndStatus = static_cast<TEndStatus>(parseErrorCode);
+        Log("EndStatus error from Parser");
+    }
+    for (int i = 1; i <= 99; ++i) {
+        const std::string icon =
+            DataFile("favicon" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ico");
+        if (FileSizeOf(icon) >= 0) {
+            Site.SetIconFile(icon);
+            break;
+        }
+    }
+    Log("AfterDownload - Creating reports " + Stamp());
+    if (OnMakeReports) {
+        try {
+            OnMakeReports(*this);
+        } catch (const std::exception&) {
+            Log("Error creating reports");
+        }
+    }
+    if (!DeleteFileIfExists(DataFile("Recover.log"))) Log("Error deleting recover file");
+    try {
+        Site.SetRootFile(RootFile(FileList));
+    } catch (const std::exception&) {
+        Log("Error setting rootfile");
+    }
+    Log("ParseDone - Completed " + Stamp());
+    if (Site.PausedState() != psDownloadingNoParse) {
+        for (int i = 0; i < FileList.Count(); ++i) FileList.Get(i)->SetContinueThisGo(false);
+    }
+
+    const std::string listFile = DataFile("FileList.cfg");
+    Log("Write file list: " + listFile);
+    try {
+        FileList.Save(listFile);
+    } catch (const std::exception& error) {
+        Log("Error writing file list: " + std::string(error.what()));
+    }
+    const std::string linkFile = DataFile("LinkList.dat");
+    Log("Write link list: " + linkFile);
+    try {
+        LinkList.Save(linkFile);
+    } catch (const std::exception& error) {
+        Log("Error writing link list: " + std::string(error.what()));
+    }
+
+    TCookieList& cookies = Site.Cookies();
+    cookies.DropTemporaryCookies();
+    if (Site.StoreCookies() && !cookies.FileName().empty()) {
+        try {
+            cookies.Save(cookies.FileName());
+        } catch (const std::exception&) {
+            Log("Error writing cookie file");
+        }
+    }
+    if (OnParseDone) OnParseDone(*this);
+}
+
+}  // namespace quillon

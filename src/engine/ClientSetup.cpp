@@ -1,0 +1,363 @@
+// The start of a site download: the log header, the site and file-list
+// preparation for the run's action, the start addresses and favicon entries,
+// and AddURL, through which every address enters the file list.
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/ClientData.h"
+#include "engine/Downloading.h"
+#include "engine/PageProcess.h"
+#include "foundation/FileUtils.h"
+#include "foundation/HttpDate.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/QlnUtils.h"
+#include "sitemodel/SafePaths.h"
+
+namespace quillon {
+namespace {
+
+std::string WithScheme(std::string address) {
+    if (address.find("://") == std::string::npos) address.insert(0, "http://");
+    return address;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+// The last segment of address with its query, if any.
+std::string FileNamePart(std::string_view address) {
+    const std::size_t query = address.find('?');
+    std::string name = FileNameOfAddress(address.substr(0, query));
+    if (query != std::string_view::npos) name += address.substr(query);
+    return name;
+}
+
+// A status that a stopped run left behind: the file is fetched again.
+bool WasInterrupted(FileStatus status) {
+    return status == FileStatus::Downloading || status == FileStatus::Aborted ||
+           status == FileStatus::StreamError || status == FileStatus::Downloadingupdate;
+}
+
+// A status that needs no further attempt.
+bool IsSettled(FileStatus status) {
+    return status == FileStatus::Success || status == FileStatus::TooLarge ||
+           status == FileStatus::TooOld || status == FileStatus::WrongType ||
+           status == FileStatus::FilteredOut;
+}
+
+}  // namespace
+
+void TClientData::InitialiseDownload() {
+    Log("InitialiseDownload");
+    FirstFilePending = true;
+    ForceDirectories(Site.Folder());
+    Slot.OnUnPauseFile = [this](TDownloadClient&, int index, TURLData& data) {
+        return UnPauseFile(index, data);
+    };
+    WriteLogHeader();
+    InitialiseData();
+    InitialseFileList();
+    if (ParseOnly || Login.State == lsPromptFailed || Login.State == lsCannotPrompt) {
+        // Nothing is fetched: the first poll of the pool finds the run over.
+        HtmlCursor = OtherCursor = HtmlFirstUndone = OtherFirstUndone = FileList.Count();
+    }
+    listDirty_ = true;
+}
+
+void TClientData::WriteLogHeader() {
+    if (Action != saContinueStrip && Action != saContinueUpdate)
+        DeleteFileIfExists(DataFile("Strip.log"));
+    if (Site.PausedState() != psDownloadingNoParse) DeleteFileIfExists(DataFile("Recover.log"));
+
+    const TDateTime now = Now();
+    Log(std::string(43, '*') + ShortDateText(now) + " " + LongTimeText(now));
+    Log("Version: " QUILLON_VERSION);
+    Log("Name=" + Site.Name());
+    Log("URL=" + Site.FirstStartAddress());
+    Log("Folder=" + Site.Folder());
+    Log("");
+    Log("Action=" + std::string(SiteActionLogName(Action)));
+    Log("FileTypes=");
+    for (int group = 0; group < kFileTypeGroupCount; ++group) {
+        const auto g = static_cast<FileTypeGroup>(group);
+        if ((Site.FileTypes() & FileTypeBit(g)) != 0) Log(std::string(FileTypeGroupWord(g)) + ", ");
+    }
+    Log("");
+    Log("MaxFileSize=" + std::to_string(Site.MaxFileSize()));
+    if (Site.PrimaryOnlySubs()) Log("PrimaryOnlySubs=True");
+    Log("PrimaryDepth=" + std::to_string(Site.PrimaryDepth()));
+    Log("SertverDepth=" + std::to_string(Site.ServerDepth()));
+    Log("OtherDepth=" + std::to_string(Site.OtherDepth()));
+    Log("RootFile=" + Site.RootFile());
+    if (!Site.Filters().Items().empty()) Log("Using filters");
+}
+
+void TClientData::InitialiseData() {
+    Log("InitialiseData");
+    Site.SetRemoteRoot("");
+    RootPending = false;
+    Site.SetPausedState(psNotPaused);
+    Finished = false;
+    DoneCount = 0;
+
+    PrimaryDepth = Site.PrimaryDepth() < 0 ? INT_MAX : Site.PrimaryDepth();
+    ServerDepth = Site.ServerDepth() < 0 ? 0 : Site.ServerDepth();
+    OtherDepth = Site.OtherDepth() < 0 ? INT_MAX : Site.OtherDepth();
+
+    // Kept by the job rather than the slot: the pool would send a slot's
+    // credentials to every server.
+    httpUser_ = Site.UserName();
+    httpPassword_ = Site.Password();
+    PointParserAtSite(Parser, Site);
+    credentialServer_ = Parser.RootAddress;
+
+    if (Action == saStrip || Action == saUpdate) Site.SetNextToParse(0);
+    if (!Site.Cookies().FileName().empty()) {
+        try {
+            Site.Cookies().Load(Site.Cookies().FileName());
+        } catch (const std::exception&) {
+            // The reader's text may quote the file, so it stays out of the log.
+            Log("Error reading cookie file");
+        }
+    }
+    Login.Decide();
+}
+
+void TClientData::InitialseFileList() {
+    Log("InitialseFileList");
+    const std::string segmentFile = DataFile("Segments.dat");
+    std::string message;
+    switch (Action) {
+        case saStrip:
+            Log("Strip");
+            FileList.Clear();
+            AddStartAddresses();
+            AddFaviconEntries();
+            message = "Downloading";
+            Site.SetOldLastFile(-1);
+            Site.SetFiles(1);
+            Site.SetNewFiles(1);
+            Site.SetChangedFiles(0);
+            Site.SetPages(0);
+            Site.SetNewPages(0);
+            Site.SetChangedPages(0);
+            break;
+        case saUpdate:
+            PrepareUpdate();
+            message = "Updating";
+            break;
+        case saContinueStrip:
+        case saContinueUpdate:
+            PrepareContinue();
+            Log("Reading fle segments");
+            try {
+                Slot.ReadSegments(segmentFile);
+            } catch (const std::exception&) {
+                Log("Error reading segments file");
+            }
+            message = Action == saContinueStrip ? "Continuing to download" : "Continuing to update";
+            Log("Finished updating file information");
+            break;
+        default:
+            Log("**************Unknown SiteAction: FormCreate***********");
+            break;
+    }
+    DeleteFileIfExists(segmentFile);
+    Log("Initialise message: " + message);
+}
+
+void TClientData::LoadFileList() {
+    const std::string listFile = DataFile("FileList.cfg");
+    try {
+        FileList.Load(listFile, nullptr);
+    } catch (const std::exception& error) {
+        Log("Error reading file list: " + std::string(error.what()));
+    }
+}
+
+void TClientData::PrepareUpdate() {
+    Log("Update");
+    LoadFileList();
+    Site.SetFiles(0);
+    Site.SetPages(0);
+    AddStartAddresses();
+    int files = 0, pages = 0;
+    for (int i = 0; i < FileList.Count(); ++i) {
+        TFileDataHandle entry = FileList.Get(i);
+        const bool page = SameText(entry->GetFileType(), "text/html");
+        const bool present = FileSizeOf(LocalNameOf(*entry)) >= 0;
+        if (present) ++(page ? pages : files);
+        entry->SetNewFile(false);
+        if (Site.QuickUpdate() && !page && entry->GetStatus() != FileStatus::NewWaiting) {
+            // Done for this run. Its retry count marks it so, whatever state an
+            // earlier run left it in, or the run would wait for it for ever.
+            entry->SetRetries(-1);
+            ++DoneCount;
+            continue;
+        }
+        entry->SetStatus(present ? FileStatus::OldWaiting : FileStatus::NewWaiting);
+        entry->SetRetries(0);
+    }
+    Site.SetFiles(files);
+    Site.SetPages(pages);
+    AddFaviconEntries();
+    Site.SetOldLastFile(FileList.Count() - 1);
+    Site.SetNewFiles(0);
+    Site.SetChangedFiles(0);
+    Site.SetNewPages(0);
+    Site.SetChangedPages(0);
+    if (FileList.Count() == 0) Log("***FileList has no entries");
+}
+
+void TClientData::PrepareContinue() {
+    Log("Continue");
+    Log("Reading file list");
+    LoadFileList();
+    Log("Marking files");
+    for (int i = 0; i < FileList.Count(); ++i) {
+        TFileDataHandle entry = FileList.Get(i);
+        const FileStatus status = entry->GetStatus();
+        if (WasInterrupted(status)) {
+            entry->SetStatus(status == FileStatus::Downloadingupdate ? FileStatus::OldWaiting
+                                                                     : FileStatus::NewWaiting);
+            entry->SetRetries(0);
+            Log("Was Aborted: " + entry->GetURL());
+        }
+        if (IsSettled(entry->GetStatus()) || entry->GetRetries() == -1) ++DoneCount;
+        if (i > 0 && i % 1000 == 0) Log(std::to_string(i));
+    }
+    if (FileList.Count() == 0) Log("***FileList has no entries");
+}
+
+void TClientData::AddStartAddresses() {
+    if (Site.SiteType() == stMultiPages && !Site.MultiPagesFile().empty()) {
+        AddURLListFile();
+        return;
+    }
+    const TStartURLList& starts = Site.StartURLs();
+    for (int i = 0; i < starts.Count(); ++i) {
+        const TStartURL& start = starts.Item(i);
+        if (start.Url().empty()) continue;
+        const std::string address = WithScheme(start.Url());
+        if (!start.WebActionName().empty()) {
+            if (TFileDataHandle entry = Find(FileList, address, start.PostData()))
+                entry->SetDLActionName(start.WebActionName());
+        }
+        const TWebAction* action = start.WebAction();
+        const std::uint8_t flags = action != nullptr && action->NotARootFile ? 0 : ffStartAddress;
+        AddURL(address, start.PostData(), start.WebActionName(), flags, 0, -1, Site.Folder());
+    }
+}
+
+void TClientData::AddURLListFile() {
+    const std::string& file = Site.MultiPagesFile();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log("Error reading URL list file: " + file);
+        return;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty()) continue;
+        AddURL(WithScheme(line), "", "", ffStartAddress, 0, -1, Site.Folder());
+    }
+    if (in.bad()) Log("Error reading URL list file: " + file);
+}
+
+void TClientData::AddFaviconEntries() {
+    if (Site.FirstStartAddress().empty()) return;
+    const AddressSplit split = SplitAddress(WithScheme(Site.FirstStartAddress()));
+    std::string path = split.directory + split.name;
+    while (EndsWithSeparator(path)) path.pop_back();
+    // favicon01 .. favicon99: the names ParseDone looks for.
+    for (int i = 1; i <= 99; ++i) {
+        const std::string address = split.scheme + "://" + split.host + path + "/favicon.ico";
+        char number[4];
+        std::snprintf(number, sizeof number, "%02d", i);
+        const std::string local =
+            SafeLocalName(Site.Folder(), DataFile("favicon" + std::string(number) + ".ico"));
+        if (FileList.IndexOf(address, "") < 0)
+            AddFile(FileList, address, "", ffNameFixed, "", 0, 0, 0, 0, local);
+        if (path.empty()) break;
+        const std::size_t cut = path.find_last_of("/\\");
+        path.resize(cut == std::string::npos ? 0 : cut);
+    }
+}
+
+int TClientData::AddURL(const std::string& address, const std::string& postData,
+                        const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
+                        int parent, const std::string& localFolder) {
+    try {
+        std::string url = address;
+        if (Site.RewriteHttps() && StartsText("https://", url)) {
+            Log("https from " + url);
+            url.replace(0, 8, "http://");
+            Log("https to " + url);
+        }
+        const bool wasEmpty = FileList.Count() == 0;
+        const bool folderGiven = EndsWithSeparator(localFolder);
+        std::string local = localFolder;
+        const AddressKind kind = AddressKindOf(url);
+        std::string root;
+        switch (kind) {
+            case akFile:
+                if (folderGiven) local += FileNamePart(url);
+                root = DirectoryOfAddress(StripQuery(url));
+                break;
+            case akDirectory:
+                if (!folderGiven) local += '/';
+                local += "index.html";
+                if (!url.ends_with('/')) url += '/';
+                root = url;
+                break;
+            case akAmbiguous:
+                root = DirectoryOfAddress(url);
+                if (folderGiven) local += FileNamePart(url);
+                break;
+        }
+
+        TAdmissionRequest request;
+        request.Address = url;
+        request.PostData = postData;
+        request.WebActionName = webActionName;
+        request.Flags = flags;
+        request.LinkKind = linkKind;
+        request.ParentIndex = parent;
+        request.LocalName = local;
+        request.PrimaryDepth = PrimaryDepth;
+        request.ServerDepth = ServerDepth;
+        request.OtherDepth = OtherDepth;
+        const TAdmission admission = AdmitLink(Site, FileList, LinkList, std::move(request));
+
+        const bool added = admission.Reject == 0 && admission.Index >= 0;
+        // The first address names the site's root; an ambiguous one may
+        // still turn out to be a folder when it redirects.
+        if (wasEmpty && added) {
+            Site.SetRemoteRoot(root);
+            RootPending = kind == akAmbiguous;
+        }
+        LastAdded = admission.Index;
+        LastAdded2 = -1;
+        if (added) ListChanged();
+        return admission.Index;
+    } catch (const std::exception& error) {
+        Log("Error adding " + address + ": " + error.what());
+        LastAdded = LastAdded2 = -1;
+        return -1;
+    }
+}
+
+void TClientData::LinkFound(const std::string& address, const std::string& postData,
+                            const std::string& localPath, int level, std::uint8_t isPage,
+                            std::uint8_t kind, const std::string& actionName) {
+    const std::uint8_t flags =
+        redirectFlags_ >= 0 ? static_cast<std::uint8_t>(redirectFlags_) : kind;
+    AddURL(address, postData, actionName, flags, isPage, level, localPath);
+}
+
+}  // namespace quillon

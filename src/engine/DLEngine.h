@@ -1,0 +1,129 @@
+#pragma once
+
+// TDLEngine: the one object through which the program runs site downloads.
+// It owns the running jobs, the connection pool they share and the parse
+// queue with its thread, wires them together and passes the connection
+// settings down to the pool. What a status display shows (connection rows,
+// byte and file counts, the parse queue, the names of the running sites) is
+// published through TEngineObserver; the engine knows no widget.
+//
+// Main thread only. The parse thread reaches the engine through queued calls.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ClientData.h"
+#include "engine/Downloading.h"
+#include "engine/ParseThread.h"
+
+namespace quillon {
+
+class TLoginPrompt;
+class TSite;
+
+// One row of the connection table. An idle connection shows "[Idle]" and
+// three empty cells.
+struct TConnectionRow {
+    std::string Site, Attempt, Percent, File;
+    bool operator==(const TConnectionRow&) const = default;
+};
+
+// What a status display renders. Every call comes in the main thread, and
+// only when the text shown would change. Numbers of bytes and files come
+// grouped ("1,234,567").
+class TEngineObserver {
+public:
+    virtual ~TEngineObserver() = default;
+    // Row of pool connection i.
+    virtual void ConnectionRowChanged(int connection, const TConnectionRow& row) = 0;
+    // The pool's wanted size.
+    virtual void ConnectionCountChanged(int count) = 0;
+    virtual void TotalsChanged(const std::string& bytesReceived, const std::string& files,
+                               const std::string& toDo) = 0;
+    // The shown site's connections in the order of its slot, and its figures.
+    virtual void ShownSiteChanged(const std::vector<TConnectionRow>& rows,
+                                  const std::string& bytesReceived, const std::string& files,
+                                  const std::string& toDo, int priority) = 0;
+    // Parse queue: its length, the site being parsed ("[Idle]" when none) and
+    // the progress of that site.
+    virtual void ParseQueueChanged(int count, const std::string& siteName, int percent) = 0;
+    // The names of the running sites in job order and the index of the shown one.
+    virtual void SiteNamesChanged(const std::vector<std::string>& names, int shown) = 0;
+};
+
+class TDLEngine {
+public:
+    // A pool of Settings().Paralel connections; the proxy settings applied.
+    explicit TDLEngine(TEngineObserver* observer = nullptr);
+    ~TDLEngine();
+    TDLEngine(const TDLEngine&) = delete;
+    TDLEngine& operator=(const TDLEngine&) = delete;
+
+    // Raised in the main thread.
+    std::function<void(TClientData& job)> OnSiteDone;  // before the job is freed
+    std::function<void()> OnAllDownloaded;
+    std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
+    // Asked when a job lost its connection: 0 connected, 1 disconnected, 2 reconnecting.
+    std::function<int(const std::string& message)> OnCheckConnection;
+    // Answers the login dialog for jobs that are not automated; none = cannot ask.
+    TLoginPrompt* LoginPrompt = nullptr;
+
+    // Starts a download job for site. Errors propagate; nothing is left behind.
+    TClientData& AddSite(TSite& site, SiteAction action, bool parseOnly, bool automated);
+
+    void PauseAll();
+    void PauseAndParseAll();
+    void PauseShown();
+    void PauseAndParseShown();
+
+    // Resizes the pool, at most 40 connections.
+    void SetConnectionCount(int n);
+    void ReconnectResult(bool failed);
+
+    // Shows the last job whose site has this name; unknown names are ignored.
+    void ShowSiteNamed(const std::string& name);
+    void SetShownPriority(int priority);
+
+    int JobCount() const { return static_cast<int>(jobs_.size()); }
+    TClientData& Job(int i) { return *jobs_.at(static_cast<std::size_t>(i)); }
+    TClientData* JobOf(const TSite& site);
+    // Files done over this run: finished jobs' list sizes plus running jobs' done counts.
+    int TotalFilesDone() const;
+    int ParseQueueCount() const { return parseQueue_.Count(); }
+
+    void SetUserAgent(const std::string& agent);
+    void SetSocks(bool authenticate, const std::string& server, const std::string& port,
+                  const std::string& level, const std::string& user, const std::string& password);
+    void SetTimeOut(int seconds);
+    // The proxy of the settings when UseProxy is on, else none.
+    void ApplyProxySettings();
+
+    TDownloader& Downloader() { return downloader_; }
+
+private:
+    void SortJobs();
+    void QueueForParse(TClientData& job);
+    void SiteFinished(TSite* site, int parseErrorCode);
+    void PostSiteFinished(TSite* site);
+    void ParseProgress();
+    void RefreshConnection(int i);
+    void RefreshShown();
+    void RefreshCounts();
+    void RefreshSiteNames();
+    TConnectionRow RowOf(int connection) const;
+
+    TEngineObserver* observer_;
+    QObject context_;  // queued calls into the main thread
+    TDownloader downloader_;
+    std::vector<std::unique_ptr<TClientData>> jobs_;
+    TParseQueue parseQueue_;
+    std::unique_ptr<TParseThread> parseThread_;
+    int finishedFileCount_ = 0;
+    TDownloadClient* shownSlot_ = nullptr;
+    std::vector<TConnectionRow> rows_;  // last rows published
+};
+
+}  // namespace quillon

@@ -1,0 +1,341 @@
+#include "engine/LinkAdmission.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/FileUtils.h"
+#include "foundation/MimeTypes.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/QlnUtils.h"
+#include "sitemodel/SafePaths.h"
+#include "sitemodel/Site.h"
+#include "sitemodel/UFileTypes.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::array<std::string_view, 12> kReasonCodes = {"Aa", "Ho", "Wt", "Td", "Th", "Sd",
+                                                           "Fi", "Ts", "To", "Tl", "Wp", "Gs"};
+
+constexpr std::size_t kLinkListSize = 1000;
+constexpr std::string_view kSchemeMark = "://";
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+}
+
+// The key of an address in the link list.
+std::string LinkKey(std::string_view address) {
+    std::string key;
+    key.reserve(address.size());
+    for (const char c : LowerCase(address)) {
+        if (IsControl(c)) {
+            key += '%';
+            key += ByteToHex(static_cast<std::uint8_t>(c));
+        } else {
+            key += c;
+        }
+    }
+    return key;
+}
+
+bool IsWebScheme(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view scheme = address.substr(0, colon);
+    return SameText(scheme, "http") || SameText(scheme, "https");
+}
+
+// A path segment that a server reads as "." or "..", written with "%2e" so
+// that it slipped past the resolving of dot segments.
+bool IsEncodedDotSegment(std::string_view segment) {
+    std::size_t dots = 0;
+    bool encoded = false;
+    while (!segment.empty()) {
+        if (segment.front() == '.') {
+            segment.remove_prefix(1);
+        } else if (StartsText("%2e", segment)) {
+            segment.remove_prefix(3);
+            encoded = true;
+        } else {
+            return false;
+        }
+        ++dots;
+    }
+    return encoded && dots <= 2;
+}
+
+// Whether an http address must not be fetched: control bytes would bend the
+// request, encoded dot segments reach past the folder the address claims to
+// be in, and an over-long address is no page.
+bool IsUnfetchable(std::string_view address) {
+    if (address.size() > kMaxAddressLength) return true;
+    if (std::any_of(address.begin(), address.end(), IsControl)) return true;
+    const std::size_t mark = address.find(kSchemeMark);
+    const std::size_t host = mark == std::string_view::npos ? 0 : mark + kSchemeMark.size();
+    const std::size_t pathStart = address.find_first_of("/?#", host);
+    if (pathStart == std::string_view::npos || address[pathStart] != '/') return false;
+    std::string_view path = address.substr(pathStart);
+    path = path.substr(0, path.find_first_of("?#"));
+    while (!path.empty()) {
+        path.remove_prefix(1);  // the separator
+        const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+        if (IsEncodedDotSegment(path.substr(0, end))) return true;
+        path.remove_prefix(end);
+    }
+    return false;
+}
+
+// candidate made a file name below the site folder and outside its data
+// subfolder.
+std::string SafeNameBelow(const std::string& folder, std::string_view candidate) {
+    return OutsideDataSubfolder(folder, SafeLocalName(folder, candidate));
+}
+
+// The proposed local name made usable below folder; sets ffNewExtension in
+// flags when it became a numbered ".html" name.
+std::string UsableLocalName(const TFileList& files, const TAdmissionRequest& request,
+                            std::uint8_t& flags) {
+    const std::string& folder = files.Folder();
+    std::string below = request.LocalName.starts_with(folder)
+                            ? request.LocalName.substr(folder.size())
+                            : request.LocalName;
+    if (AddressToFileName(files.Count(), request.PostData, below)) flags |= ffNewExtension;
+    return SafeNameBelow(folder, folder + below);
+}
+
+// name, or when another entry uses it already, name with ".<n>" put before
+// its extension, n counting up from the number of entries. Each entry holds
+// one name, so one of the first Count() + 1 numbers is free.
+std::string UniqueLocalName(const TFileList& files, std::string name) {
+    if (files.IndexOfLocalName(name) < 0) return name;
+    const std::string extension = ExtractFileExt(name);
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    const int count = files.Count();
+    for (int number = count; number <= 2 * count; ++number) {
+        name = SafeNameBelow(files.Folder(), stem + "." + std::to_string(number) + extension);
+        if (files.IndexOfLocalName(name) < 0) break;
+    }
+    return name;
+}
+
+// What admission needs of the entry an address was found on.
+struct TParent {
+    std::string Address;
+    int Level = 0, ServerHops = 0, SubServerLevel = 0;
+};
+
+TParent ParentOf(TFileList& files, int index) {
+    const TFileDataHandle entry = files.Get(index);
+    return {entry->GetURL(), entry->GetLevel(), entry->GetServerHops(), entry->GetSubServerLevel()};
+}
+
+struct TDepths {
+    int Level = 0, ServerHops = 0, SubServerLevel = 0;
+};
+
+TDepths DepthsBelow(const TParent& parent, bool isPage, bool otherServer) {
+    TDepths depths;
+    depths.Level = parent.Level + (isPage ? 1 : 0);
+    if (otherServer) {
+        depths.ServerHops = parent.ServerHops + 1;
+    } else {
+        depths.ServerHops = parent.ServerHops;
+        depths.SubServerLevel = parent.ServerHops != 0 ? parent.SubServerLevel + 1 : 0;
+    }
+    return depths;
+}
+
+void GraphicServerRule(const TSite& site, TAdmission& result) {
+    if (site.GraphicServers())
+        result.Accept |= arGraphicServer;
+    else
+        result.Reject |= rrGraphicServer;
+}
+
+void FolderRule(const TSite& site, const std::string& address, bool otherServer,
+                TAdmission& result) {
+    const bool looksLikePage = IsPageAddress(StripQuery(address));
+    if (otherServer) {
+        if (!looksLikePage && !HasQuery(address)) GraphicServerRule(site, result);
+    } else if (!looksLikePage) {
+        result.Accept |= arPrimaryFile;
+    } else if (!site.RemoteRoot().empty() && site.PrimaryOnlySubs() &&
+               !IsBelowAddress(site.RemoteRoot(), address)) {
+        result.Reject |= rrOutsideFolder;
+    } else {
+        result.Accept |= arInsideFolder;
+    }
+}
+
+void RangeRule(const TSite& site, const TAdmissionRequest& request, const TDepths& depths,
+               bool otherServer, TAdmission& result) {
+    if (request.LinkKind == 0) {
+        if (otherServer)
+            GraphicServerRule(site, result);
+        else
+            result.Accept |= arWithinDepth;
+        return;
+    }
+    if (depths.Level < request.PrimaryDepth)
+        result.Accept |= arWithinDepth;
+    else
+        result.Reject |= rrTooDeep;
+    if (depths.ServerHops > request.ServerDepth) {
+        result.Reject |= rrTooManyHops;
+        return;
+    }
+    result.Accept |= arWithinHops;
+    if (depths.SubServerLevel > request.OtherDepth)
+        result.Reject |= rrOtherServerDepth;
+    else
+        result.Accept |= arWithinOtherDepth;
+}
+
+// The content type a file of this name is taken to have before it is
+// fetched: the system's registration of its extension, else the program's.
+std::string GuessedMimeType(const std::string& localName) {
+    const std::string extension = ExtractFileExt(localName);
+    if (extension.empty()) return {};
+    std::string type = MimeTypeOfExtension(extension);
+    return type.empty() ? FileTypes().TypeOfExtension(extension) : type;
+}
+
+// Every step of the decision; request.Address ends as the address that is
+// (or would have been) entered.
+TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& request) {
+    TAdmission result;
+    std::string& address = request.Address;
+    if (!IsWebScheme(address)) {
+        result.Reject = rrWrongProtocol;
+        return result;
+    }
+    address = NormalizeAddress(address);
+    if (address.find(kSchemeMark) == std::string::npos) address.insert(0, "http://");
+    if (IsUnfetchable(address)) {
+        result.Reject = rrWrongProtocol;
+        return result;
+    }
+    std::uint8_t flags = request.Flags;
+    std::string localName = UsableLocalName(files, request, flags);
+
+    const bool hasParent = request.ParentIndex >= 0;
+    const TParent parent = hasParent ? ParentOf(files, request.ParentIndex) : TParent{};
+    const bool otherServer = hasParent && !SameServer(address, parent.Address);
+
+    address.resize(std::min(address.find('#'), address.size()));
+    if (site.IgnoreQuery()) address.resize(std::min(address.find('?'), address.size()));
+    if (const int existing = files.IndexOf(address, request.PostData); existing >= 0)
+        return {existing, 0, rrAlreadyListed};
+    localName = UniqueLocalName(files, std::move(localName));
+
+    TDepths depths;
+    if ((flags & ffStartAddress) != 0) {
+        result.Accept = arFirstPage;
+    } else {
+        FolderRule(site, address, otherServer, result);
+        if (hasParent) depths = DepthsBelow(parent, request.LinkKind != 0, otherServer);
+        const std::string mimeType = GuessedMimeType(localName);
+        if (site.WantsMimeType(mimeType))
+            result.Accept |= arTypeSelected;
+        else
+            result.Reject |= rrWrongType;
+        RangeRule(site, request, depths, otherServer, result);
+        if (!hasParent || IsReachedFromFirst(files, request.ParentIndex)) {
+            result.Accept = arFirstPage;
+        } else if (!site.Filters().NeedsHeaders()) {
+            if (site.Filters().Evaluate(address, mimeType, 0))
+                result.Accept |= arPassedFilters;
+            else
+                result.Reject |= rrFiltered;
+        }
+    }
+    if (result.Reject == 0) {
+        result.Index = AddFile(files, address, request.PostData, flags, request.WebActionName,
+                               request.ParentIndex, depths.SubServerLevel, depths.ServerHops,
+                               depths.Level, localName);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string RejectCodes(std::uint16_t word) {
+    std::string codes;
+    for (std::size_t bit = 0; bit < kReasonCodes.size(); ++bit)
+        if ((word & (1u << bit)) != 0) codes += kReasonCodes[bit];
+    return codes;
+}
+
+bool SameServer(std::string_view a, std::string_view b) {
+    return !DifferentServer(a, b);
+}
+
+// ---- TLinkList ----
+
+TLinkList::TLinkList() : table_(kLinkListSize) {
+    table_.OnDelete = [this](std::string_view, std::int32_t index) { unused_.push_back(index); };
+}
+
+void TLinkList::Enter(std::string_view address, std::uint16_t reasons) {
+    const std::string key = LinkKey(address);
+    if (table_.Find(key)) return;
+    std::int32_t index;
+    if (unused_.empty()) {
+        index = static_cast<std::int32_t>(links_.size());
+        links_.emplace_back();
+    } else {
+        index = unused_.back();
+        unused_.pop_back();
+    }
+    links_[static_cast<std::size_t>(index)].Reasons = reasons;
+    table_.Insert(key, index);
+}
+
+void TLinkList::Remove(std::string_view address) {
+    const std::string key = LinkKey(address);
+    if (table_.Find(key)) table_.Delete(key);
+}
+
+const TLink* TLinkList::Find(std::string_view address) const {
+    const std::optional<std::int32_t> index = table_.Find(LinkKey(address));
+    return index ? &links_[static_cast<std::size_t>(*index)] : nullptr;
+}
+
+int TLinkList::Count() const {
+    return static_cast<int>(table_.Count());
+}
+
+void TLinkList::ForEach(const TLinkEvent& onLink) const {
+    table_.WalkTable([this, &onLink](std::string_view key, std::int32_t index) {
+        onLink(key, links_[static_cast<std::size_t>(index)].Reasons);
+    });
+}
+
+void TLinkList::Save(const std::string& fileName) const {
+    std::string text;
+    ForEach([&text](std::string_view address, std::uint16_t reasons) {
+        text += RejectCodes(reasons);
+        text += ';';
+        text += address;
+        text += "\r\n";
+    });
+    WriteFileDurably(fileName, text);
+}
+
+// ---- admission ----
+
+TAdmission AdmitLink(const TSite& site, TFileList& files, TLinkList& links,
+                     TAdmissionRequest request) {
+    const TAdmission result = Decide(site, files, request);
+    if ((result.Reject & ~rrAlreadyListed) != 0)
+        links.Enter(request.Address, result.Reject);
+    else
+        links.Remove(request.Address);
+    return result;
+}
+
+}  // namespace quillon

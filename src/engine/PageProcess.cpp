@@ -1,0 +1,149 @@
+#include "engine/PageProcess.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "foundation/Logging.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "html/WebActionPerform.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/QlnUtils.h"
+#include "sitemodel/Site.h"
+
+namespace quillon {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class TFileKind { Page, Script, StyleSheet, Other };
+
+TFileKind KindOf(const std::string& name) {
+    if (IsPageAddress(name)) return TFileKind::Page;
+    const std::string extension = LowerCase(ExtractFileExt(name));
+    if (extension == ".js") return TFileKind::Script;
+    if (extension == ".css") return TFileKind::StyleSheet;
+    return TFileKind::Other;
+}
+
+// FileNameForEntry marks the entry as having had an extension added; asked
+// again before the new name is stored, it would then replace that extension
+// instead and give another name. The mark is set only where the name is
+// stored (the end of the parse pass).
+std::string TypedLocalName(const TSite& site, PFileData& entry) {
+    if (!site.ChangeExtensions()) return entry.GetLocalName();
+    const std::uint8_t flags = entry.GetFlags();
+    std::string name = FileNameForEntry(&entry, site.Folder());
+    if (entry.GetFlags() != flags) entry.SetFlags(flags);
+    return name;
+}
+
+// The file under localName is removed only once the source has taken its
+// place, so that a missing source never costs the copy already there; rename
+// itself replaces a file under name.
+void Rename(const std::string& source, const std::string& name, const std::string& localName) {
+    fs::rename(source, name);
+    if (name != localName) {
+        std::error_code ignored;
+        fs::remove(localName, ignored);
+    }
+}
+
+// The addresses link may be held under, in the order they are tried.
+std::vector<std::string> LookupCandidates(const TSite& site, std::string link) {
+    if (site.RewriteHttps() && StartsText("https://", link)) link.replace(0, 8, "http://");
+    std::vector<std::string> candidates;
+    switch (AddressKindOf(link)) {
+        case akFile:
+            candidates = {link};
+            break;
+        case akDirectory:
+            candidates = {link.ends_with('/') ? link : link + "/"};
+            break;
+        case akAmbiguous:
+            candidates = {link, link + "/"};
+            break;
+    }
+    for (std::string& candidate : candidates) {
+        candidate = NormalizeAddress(candidate);
+        if (site.IgnoreQuery()) candidate = StripQuery(candidate);
+    }
+    return candidates;
+}
+
+}  // namespace
+
+void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
+                 int index, const std::string& address, const std::string& localName) {
+    const TFileDataHandle entry = files.Get(index);
+    const std::string name = TypedLocalName(site, *entry);
+    const std::string source = localName + ".temp";
+    const TFileKind kind = KindOf(name);
+    const bool parsed = kind != TFileKind::Other && (entry->GetFlags() & ffEmbedded) == 0 &&
+                        !(mode == pmRewrite && site.NoReParse());
+
+    if (!parsed) {
+        if (mode == pmRewrite) Rename(source, name, localName);
+        return;
+    }
+
+    switch (kind) {
+        case TFileKind::Page:
+            parser.Parse(mode, source, index, address, name);
+            break;
+        case TFileKind::Script:
+            parser.ParseScript(mode, source, index, address, name);
+            break;
+        default:
+            parser.ParseCSS(mode, source, index, address, name);
+            break;
+    }
+
+    if (mode == pmRewrite) {
+        TLog::EventLog().Write("Delete: " + source);
+        std::error_code ignored;
+        fs::remove(source, ignored);
+        return;
+    }
+    const std::string actionName = entry->GetDLActionName();
+    if (actionName.empty()) return;
+    if (const TWebAction* action = site.WebActions().Find(actionName))
+        PerformWebAction(*action, files, index, parser);
+}
+
+bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
+                const std::string& postData, std::string& localName) {
+    if (link.starts_with("file:///")) {
+        localName = link;
+        return true;
+    }
+    const std::string proposedName = localName;
+    localName.clear();
+    for (const std::string& candidate : LookupCandidates(site, link)) {
+        int index = files.IndexOf(candidate, postData);
+        if (index < 0) index = files.IndexOfLocalName(proposedName);
+        if (index < 0) continue;
+        const int resolved = ResolveRedirectIndex(files, index);
+        if (resolved < 0) continue;
+        localName = TypedLocalName(site, *files.Get(resolved));
+        return true;
+    }
+    return false;
+}
+
+void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {
+    std::string root = site.RemoteRoot();
+    if (root.empty()) {
+        root = site.FirstStartAddress();
+        if (!root.empty() && root.find(':') == std::string::npos) root = "http://" + root;
+    }
+    parser.RootAddress = root;
+    parser.SiteFolder = site.Folder();
+    if (site.RewriteHttps()) parser.AllowHTTPS = true;
+    parser.RewriteHttps = site.RewriteHttps();
+}
+
+}  // namespace quillon

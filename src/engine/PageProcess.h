@@ -1,0 +1,53 @@
+#pragma once
+
+// What happens to a downloaded file after it arrived as "<local name>.temp".
+// The download job reads each page at once in discover mode, so that its
+// links are admitted; the parse thread reads it again in rewrite mode once the
+// whole site is there, writes it under its final name with every link pointing
+// to the local copy, and renames every other file into place.
+
+#include <string>
+
+#include "html/StripParser.h"
+
+namespace quillon {
+
+class TFileList;
+class TSite;
+
+// Processes entry index of files, downloaded from address and stored as
+// localName + ".temp". Pages (an extension that IsPageAddress accepts), ".js"
+// scripts and ".css" style sheets are run through parser unless the entry is an
+// embedded object or, in rewrite mode, the site is copied without re-parsing
+// (NoReParse):
+// - discover mode reports the links through the parser's OnLink and then
+//   performs the entry's web action on the page, when the site has it;
+// - rewrite mode writes the final file and deletes the ".temp" file.
+// Other files are renamed from ".temp" to their final name in rewrite mode and
+// left alone in discover mode. The final name is the entry's local name, or
+// with ChangeExtensions the name with the extension its content type calls for
+// (FileNameForEntry, asked without letting it mark the entry, so that every
+// look-up in a pass gives the same name until the pass stores it). Raises when
+// a file cannot be read, written or renamed; the caller decides what a failed
+// entry means.
+void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
+                 int index, const std::string& address, const std::string& localName);
+
+// The rewrite pass's answer to "is link held in the site?": true, with
+// localName set to the full path of the file that stands for it, when the file
+// list has an entry for link (with postData) whose redirects end in a file
+// that is there. The address is tried as the file list would hold it: https
+// read as http with RewriteHttps, NormalizeAddress, the query dropped with
+// IgnoreQuery, a folder address with its "/" and an address that may be either
+// (akAmbiguous) first as it is and then with "/". An address not in the list is
+// also looked for under the local name it came with. A "file:///" link is
+// local as it stands. Otherwise false and localName empty.
+bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
+                const std::string& postData, std::string& localName);
+
+// Sets the parser's RootAddress (the site's remote root, else its first start
+// address with "http://" when that has no scheme), SiteFolder and RewriteHttps
+// from the site, and turns AllowHTTPS on for a site that rewrites https links.
+void PointParserAtSite(TAbstractStripParser& parser, const TSite& site);
+
+}  // namespace quillon

@@ -1,0 +1,244 @@
+#include "engine/ParseThread.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/PageProcess.h"
+#include "engine/SiteLogs.h"
+#include "foundation/DateTime.h"
+#include "foundation/Globals.h"
+#include "foundation/HttpDate.h"
+#include "foundation/Logging.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/QlnUtils.h"
+
+namespace quillon {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "<short date> <long time>", the stamp of the log's first and last lines.
+std::string Stamp() {
+    const TDateTime now = Now();
+    return ShortDateText(now) + " " + LongTimeText(now);
+}
+
+std::string ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+// ---- TParseQueue ----
+
+void TParseQueue::Push(std::unique_ptr<TSiteData> item) {
+    {
+        const std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+    changed_.notify_all();
+}
+
+int TParseQueue::Count() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(items_.size());
+}
+
+TSite* TParseQueue::FrontSite() const {
+    const std::lock_guard lock(mutex_);
+    return items_.empty() ? nullptr : items_.front()->Site;
+}
+
+int TParseQueue::RemoveForPause(const TSite* site) {
+    const std::lock_guard lock(mutex_);
+    if (items_.empty()) return 0;
+    if (items_.front()->Site == site) {
+        items_.front()->StopRequested = true;
+        return 1;
+    }
+    const auto found = std::find_if(std::next(items_.begin()), items_.end(),
+                                    [site](const auto& item) { return item->Site == site; });
+    if (found == items_.end()) return 0;
+    items_.erase(found);
+    return 2;
+}
+
+void TParseQueue::Wake() {
+    // Taking the lock orders the wake after a waiter's check of its condition.
+    { const std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+}
+
+TSiteData* TParseQueue::WaitForFront(const std::atomic<bool>& stop) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop.load() || !items_.empty(); });
+    return stop.load() ? nullptr : items_.front().get();
+}
+
+void TParseQueue::PopFront() {
+    const std::lock_guard lock(mutex_);
+    if (!items_.empty()) items_.pop_front();
+}
+
+// ---- TParseThread ----
+
+TParseThread::TParseThread(TParseQueue& queue, QObject* mainThreadContext, TParseEvents events,
+                           std::string dialProtectSource)
+    : queue_(queue),
+      context_(mainThreadContext),
+      events_(std::move(events)),
+      dialProtectSource_(std::move(dialProtectSource)),
+      thread_([this] { Execute(); }) {}
+
+TParseThread::~TParseThread() {
+    terminated_ = true;
+    queue_.Wake();
+    thread_.join();
+}
+
+void TParseThread::Wake() {
+    queue_.Wake();
+}
+
+std::string TParseThread::DefaultDialProtectSource() {
+    return ProgramFolders().ResourceFolder + "html/" + std::string(DialProtectFileName);
+}
+
+void TParseThread::Execute() {
+    while (TSiteData* item = queue_.WaitForFront(terminated_)) {
+        TSite* const site = item->Site;
+        TOutcome outcome;
+        try {
+            ProcessSite(*item, outcome);
+        } catch (...) {
+            // The site is still reported done, so that its job can end; a pass
+            // that broke off is a failed one.
+            outcome.ParseErrorCode = kParseErrorCode;
+            TLog::EventLog().Write("ParseThread: " + ErrorText(std::current_exception()));
+        }
+        queue_.PopFront();
+        PostProgress();
+        PostSiteFinished(site, outcome);
+    }
+}
+
+void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
+    TSite& site = *item.Site;
+    TFileList& files = *item.Files;
+    const std::string& folder = site.Folder();
+
+    progress_ = 0;
+    lastPosted_ = 0;
+    PostProgress();
+
+    if (KeepsSiteLogs(folder)) {
+        std::error_code ignored;
+        fs::remove(SiteDataFile(folder, "Parse.log"), ignored);
+    }
+    WriteParseLog(folder, Stamp() + "Log file opened");
+
+    PointParserAtSite(parser_, site);
+    parser_.DialProtectPage = SiteDataFile(folder, DialProtectFileName);
+    InstallDialProtectPage(folder);
+    parser_.OnLocalName = [&site, &files](TAbstractStripParser&, const std::string& address,
+                                          const std::string& postData, std::string& localName,
+                                          bool& isLocal) {
+        isLocal = LinkLookup(site, files, address, postData, localName);
+    };
+
+    const int count = files.Count();
+    int index = std::max(site.NextToParse(), 0);
+    for (; index < count && !Stopping(item); ++index) {
+        ProcessEntry(site, files, index, outcome);
+        const int percent = static_cast<int>((index + 1LL) * 100 / count);
+        progress_ = percent;
+        if (percent - lastPosted_ > 5) {
+            PostProgress();
+            lastPosted_ = percent;
+        }
+    }
+    outcome.NextToParse = index < count ? index : 0;
+    PostProgress();
+
+    // Only the entries processed so far: the others are still stored under
+    // their present names ("<local name>.temp") for the pass that resumes.
+    if (site.ChangeExtensions()) StoreTypedNames(site, files, std::min(index, count));
+    WriteParseLog(folder, Stamp() + " Parsing complete");
+}
+
+void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TOutcome& outcome) {
+    const std::string& folder = site.Folder();
+    const TFileDataHandle entry = files.Get(index);
+    const std::string localName = entry->GetLocalName();
+    if (entry->GetFilePresent()) {
+        const std::string status(FileStatusName(entry->GetStatus()));
+        WriteParseLog(folder, localName + " " + status);
+        try {
+            PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(), localName);
+        } catch (...) {
+            outcome.ParseErrorCode = kParseErrorCode;
+            WriteParseLog(folder, "Parsing error: " + ErrorText(std::current_exception()) + " on " +
+                                      localName + " (" + status + ")");
+            // Fetched again by the next continue.
+            entry->SetStatus(FileStatus::NewWaiting);
+        }
+        return;
+    }
+    WriteParseLog(folder, "Not Success: " + entry->GetURL());
+    std::error_code error;
+    fs::remove(localName + ".temp", error);
+    if (error) WriteParseLog(folder, "Error deleting file: " + localName + ".temp");
+}
+
+void TParseThread::InstallDialProtectPage(const std::string& folder) {
+    const fs::path target = parser_.DialProtectPage;
+    try {
+        if (fs::exists(target)) return;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(dialProtectSource_, target);
+    } catch (const std::exception&) {
+        WriteParseLog(folder, "Unable to copy dial protect file");
+    }
+}
+
+void TParseThread::StoreTypedNames(const TSite& site, TFileList& files, int end) {
+    for (int index = 0; index < end; ++index) {
+        const TFileDataHandle entry = files.Get(index);
+        entry->SetLocalName(FileNameForEntry(entry.get(), site.Folder()));
+    }
+}
+
+bool TParseThread::Stopping(const TSiteData& item) const {
+    return item.StopRequested.load() || terminated_.load();
+}
+
+void TParseThread::PostProgress() {
+    QMetaObject::invokeMethod(
+        context_,
+        [progress = events_.Progress] {
+            if (progress) progress();
+        },
+        Qt::QueuedConnection);
+}
+
+void TParseThread::PostSiteFinished(TSite* site, const TOutcome& outcome) {
+    QMetaObject::invokeMethod(
+        context_,
+        [finished = events_.SiteFinished, site, outcome] {
+            if (outcome.NextToParse) site->SetNextToParse(*outcome.NextToParse);
+            if (finished) finished(site, outcome.ParseErrorCode);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace quillon

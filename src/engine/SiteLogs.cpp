@@ -1,0 +1,52 @@
+#include "engine/SiteLogs.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/DateTime.h"
+#include "foundation/HttpDate.h"
+#include "sitemodel/SafePaths.h"
+
+namespace quillon {
+
+std::string SiteDataFile(std::string_view siteFolder, std::string_view name) {
+    std::string path(siteFolder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kSiteDataSubfolder;
+    path += name;
+    return path;
+}
+
+bool KeepsSiteLogs(std::string_view siteFolder) {
+    return siteFolder.starts_with('/');
+}
+
+void AppendTextLine(const std::string& file, std::string_view line) noexcept {
+    try {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << line << '\n';
+    } catch (...) {
+        // A log line is never worth failing the download for.
+    }
+}
+
+void WriteStripLog(std::string_view siteFolder, std::string_view text) noexcept {
+    if (!KeepsSiteLogs(siteFolder)) return;
+    try {
+        AppendTextLine(SiteDataFile(siteFolder, "Strip.log"),
+                       LongTimeText(Now()) + ": " + std::string(text));
+    } catch (...) {
+    }
+}
+
+void WriteParseLog(std::string_view siteFolder, std::string_view text) noexcept {
+    if (!KeepsSiteLogs(siteFolder)) return;
+    try {
+        AppendTextLine(SiteDataFile(siteFolder, "Parse.log"), text);
+    } catch (...) {
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,584 @@
+#include "engine/ClientData.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "engine/Downloading.h"
+#include "engine/LoopbackServer.h"
+#include "engine/ParseThread.h"
+#include "engine/SiteLogin.h"
+#include "engine/TestSite.h"
+#include "foundation/Globals.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using test::RunLoopUntil;
+using test::TRoute;
+using test::TSiteFile;
+using test::TTestSite;
+
+TSiteFile Served(std::string type, std::string body) {
+    TSiteFile file;
+    file.ContentType = std::move(type);
+    file.Body = std::move(body);
+    return file;
+}
+
+TSiteFile Page(std::string body) {
+    return Served("text/html", std::move(body));
+}
+
+TSiteFile Redirect(std::string location) {
+    TSiteFile file;
+    file.Status = 302;
+    file.Location = std::move(location);
+    return file;
+}
+
+bool Contains(const std::vector<std::string>& items, const std::string& item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Sets the Retries setting for the scope of a test.
+class ScopedRetries {
+public:
+    explicit ScopedRetries(int retries) : old_(Settings().Retries) { Settings().Retries = retries; }
+    ~ScopedRetries() { Settings().Retries = old_; }
+
+private:
+    int old_;
+};
+
+// A job started the way the engine starts one: a real pool and slot, the
+// slot's events going to the job, and the file list growing kicking the pool.
+class ClientDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        pool_ = std::make_unique<TDownloader>();
+        site_.SetName("Test site");
+        site_.SetFolder(folder_.Path("site/"));
+    }
+    // The pool goes before the servers, so that no server waits for its
+    // kept-alive connections to time out.
+    void TearDown() override {
+        StopJob();
+        pool_.reset();
+    }
+
+    // Servers live as long as the test's pool.
+    TTestSite& Web() { return *webs_.emplace_back(std::make_unique<TTestSite>()); }
+    LoopbackServer& Serve(std::vector<TRoute> routes) {
+        return *servers_.emplace_back(std::make_unique<LoopbackServer>(std::move(routes)));
+    }
+
+    TClientData& Start(SiteAction action, bool automated = false) {
+        StopJob();
+        completed_ = finished_ = false;
+        slot_ = &pool_->NewClient();
+        job_ = std::make_unique<TClientData>(site_, *pool_, *slot_, action, false, automated);
+        TClientData& job = *job_;
+        slot_->OnGetURL = [&job](TDownloadClient&, TURLData& data) { return job.GetNextURL(data); };
+        slot_->OnFileDone = [&job](TDownloadClient&, const TDownloadResult& result) {
+            job.FileDone(result);
+        };
+        slot_->OnLocationChange = [&job](TDownloadClient&, int connection,
+                                         const std::string& address) {
+            job.LocationChange(address, connection);
+        };
+        job.InitialiseDownload();
+        job.OnListChanged = [this](TClientData&) { pool_->Kick(); };
+        job.OnComplete = [this](TClientData&) { completed_ = true; };
+        job.OnSiteFinished = [this](TSite*) { finished_ = true; };
+        return job;
+    }
+    // Lets the pool work until the download part of the run is over.
+    void RunToEnd(int connections = 3) {
+        pool_->SetThreadCount(connections);
+        ASSERT_TRUE(RunLoopUntil([&] { return completed_ || finished_; }, 20000));
+    }
+    // As the engine ends a job: the slot goes first, then the job.
+    void StopJob() {
+        if (slot_ != nullptr) pool_->RemoveClient(*slot_);
+        slot_ = nullptr;
+        job_.reset();
+    }
+
+    std::string SiteFile(const std::string& name) const { return site_.Folder() + name; }
+    std::string DataFile(const std::string& name) const { return SiteFile("Quillon/" + name); }
+
+    // The texts of "Strip.log", without their time.
+    std::vector<std::string> LogTexts() const {
+        std::vector<std::string> texts;
+        std::istringstream in(testing::FileText(DataFile("Strip.log")));
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t mark = line.find(": ");
+            texts.push_back(mark == std::string::npos ? line : line.substr(mark + 2));
+        }
+        return texts;
+    }
+    int Entry(const std::string& address) const { return job_->FileList.IndexOf(address, ""); }
+    TFileDataHandle Get(const std::string& address) const {
+        return job_->FileList.Get(Entry(address));
+    }
+
+    testing::TempFolder folder_;
+    std::vector<std::unique_ptr<TTestSite>> webs_;
+    std::vector<std::unique_ptr<LoopbackServer>> servers_;
+    TSite site_;
+    std::unique_ptr<TDownloader> pool_;
+    TDownloadClient* slot_ = nullptr;
+    std::unique_ptr<TClientData> job_;
+    bool completed_ = false, finished_ = false;
+};
+
+TEST_F(ClientDataTest, DownloadsASiteIntoTempFilesAndRecordsEveryResult) {
+    TTestSite& web = Web();
+    web.Put("/", Page("<a href=a.html>a</a> <img src=pics/p.gif> <a href=missing.html>m</a>"));
+    web.Put("/a.html", Page("<a href=/>home</a> <a href=b.html>b</a>"));
+    web.Put("/b.html", Page("b"));
+    web.Put("/pics/p.gif", Served("image/gif", "GIF89a"));
+    site_.SetFirstStartAddress(web.Url("/"));
+    TClientData& job = Start(saStrip);
+    RunToEnd();
+
+    EXPECT_EQ(job.State, jsComplete);
+    EXPECT_EQ(job.EndStatus, esCompleteWorking);
+    // A folder address is stored as its "index.html".
+    EXPECT_EQ(job.FileList.Get(0)->GetLocalName(), SiteFile("index.html"));
+    // Until the parse pass, files stay under their ".temp" names.
+    const std::pair<const char*, const char*> arrived[] = {{"/", "index.html"},
+                                                           {"/a.html", "a.html"},
+                                                           {"/b.html", "b.html"},
+                                                           {"/pics/p.gif", "pics/p.gif"}};
+    for (const auto& [path, name] : arrived) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Get(web.Url(path))->GetStatus(), FileStatus::Success);
+        EXPECT_TRUE(fs::exists(SiteFile(name) + ".temp"));
+        EXPECT_FALSE(fs::exists(SiteFile(name)));
+    }
+    TFileDataHandle missing = Get(web.Url("/missing.html"));
+    EXPECT_EQ(missing->GetStatus(), FileStatus::Failed);
+    EXPECT_EQ(missing->GetStatusCode(), 404);
+    EXPECT_EQ(missing->GetRetries(), -1);
+    EXPECT_EQ(site_.Pages(), 3);
+    EXPECT_EQ(site_.NewPages(), 3);
+
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(Contains(log, "Action=Strip"));
+    EXPECT_TRUE(Contains(log, "Done: " + std::to_string(Entry(web.Url("/missing.html"))) + " " +
+                                  web.Url("/missing.html") + " Failed"));
+    EXPECT_TRUE(Contains(log, ": Fail " + web.Url("/missing.html")));
+    EXPECT_TRUE(Contains(log, "EndStatus = CompleteWorking"));
+    // Address and local name of every file that arrived, for a repair.
+    EXPECT_NE(testing::FileText(DataFile("Recover.log"))
+                  .find(web.Url("/a.html") + "\n" + SiteFile("a.html") + "\n"),
+              std::string::npos);
+}
+
+TEST_F(ClientDataTest, StartAddressesGetTheirLocalNamesAndFaviconEntries) {
+    TTestSite& web = Web();
+    struct Case {
+        std::string start, localName;
+        std::vector<std::string> faviconFolders;
+    };
+    const Case cases[] = {
+        {"/a/b/c.html", "c.html", {"/a/b/c/", "/a/b/", "/a/", "/"}},
+        {"/docs/", "index.html", {"/docs/", "/"}},
+        {"/", "index.html", {"/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        site_.SetFirstStartAddress(web.Url(c.start));
+        TClientData& job = Start(saStrip);
+        ASSERT_EQ(job.FileList.Count(), 1 + static_cast<int>(c.faviconFolders.size()));
+        EXPECT_EQ(job.FileList.Get(0)->GetLocalName(), SiteFile(c.localName));
+        EXPECT_EQ(job.FileList.Get(0)->GetFlags() & ffStartAddress, ffStartAddress);
+        for (std::size_t i = 0; i < c.faviconFolders.size(); ++i) {
+            TFileDataHandle icon = job.FileList.Get(static_cast<int>(i) + 1);
+            EXPECT_EQ(icon->GetURL(), web.Url(c.faviconFolders[i] + "favicon.ico"));
+            EXPECT_EQ(icon->GetLocalName(), DataFile("favicon0" + std::to_string(i + 1) + ".ico"));
+            EXPECT_EQ(icon->GetFlags(), ffNameFixed);
+        }
+    }
+}
+
+TEST_F(ClientDataTest, TimedOutFilesGetAsManyAttemptsAsTheRetriesSetting) {
+    // Answers only once the test is over, long after the one-second time-out.
+    struct Slow {
+        std::atomic<int> requests{0};
+        std::atomic<bool> over{false};
+    };
+    auto answers = std::make_shared<Slow>();
+    LoopbackServer& server = Serve(
+        {TRoute("/slow.html", [answers](const httplib::Request&, httplib::Response& response) {
+            ++answers->requests;
+            for (int i = 0; i < 1000 && !answers->over; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("late", "text/html");
+        })});
+    pool_->SetTimeOut(1);
+    for (int retries : {3, 1}) {
+        SCOPED_TRACE(retries);
+        ScopedRetries setting(retries);
+        answers->requests = 0;
+        site_.SetFirstStartAddress(server.Url("/slow.html"));
+        TClientData& job = Start(saStrip);
+        RunToEnd(2);
+
+        TFileDataHandle slow = job.FileList.Get(0);
+        EXPECT_EQ(slow->GetStatus(), FileStatus::TimedOut);
+        EXPECT_EQ(slow->GetRetries(), -1);
+        EXPECT_EQ(answers->requests.load(), retries);
+        const std::vector<std::string> log = LogTexts();
+        EXPECT_EQ(
+            std::count(log.begin(), log.end(), "Done: 0 " + server.Url("/slow.html") + " TimedOut"),
+            retries);
+        // A time-out shows a server that answers: the run did start.
+        EXPECT_EQ(job.EndStatus, esCompleteWorking);
+    }
+    answers->over = true;
+}
+
+TEST_F(ClientDataTest, OnlyAFirstResultWithoutAnAnswerEndsTheRunAsNotStarted) {
+    TTestSite& web = Web();
+    struct Case {
+        std::string start;
+        TEndStatus endStatus;
+        int endCode;
+    };
+    const Case cases[] = {
+        {"http://nonexistent.invalid/", esNotStarted, 1002},
+        {web.Url("/missing.html"), esCompleteWorking, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        site_.SetFirstStartAddress(c.start);
+        TClientData& job = Start(saStrip);
+        RunToEnd();
+        EXPECT_EQ(job.EndStatus, c.endStatus);
+        EXPECT_EQ(job.EndCode, c.endCode);
+        if (c.endStatus == esNotStarted) {
+            EXPECT_FALSE(job.EndText.empty());
+            const std::vector<std::string> log = LogTexts();
+            EXPECT_TRUE(Contains(log, "EndStatus = NotStarted: 1002  " + job.EndText));
+        }
+    }
+}
+
+TEST_F(ClientDataTest, QuickPauseKeepsTheListAndContinueFetchesOnlyTheAbortedFile) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    LoopbackServer& server = Serve({
+        TRoute("/", "<a href=a.html>a</a> <a href=held.html>h</a> <a href=missing.html>m</a>",
+               {{"Content-Type", "text/html"}}),
+        TRoute("/a.html", "a", {{"Content-Type", "text/html"}}),
+        TRoute("/held.html",
+               [released](const httplib::Request&, httplib::Response& response) {
+                   for (int i = 0; i < 1000 && !*released; ++i)
+                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                   response.set_content("held", "text/html");
+               }),
+    });
+    site_.SetFirstStartAddress(server.Url("/"));
+    TClientData& first = Start(saStrip);
+    pool_->SetThreadCount(3);
+    auto settled = [&](const std::string& path) {
+        const int index = Entry(server.Url(path));
+        return index >= 0 && first.FileList.Get(index)->GetRetries() == -1;
+    };
+    ASSERT_TRUE(RunLoopUntil([&] {
+        const int held = Entry(server.Url("/held.html"));
+        return settled("/a.html") && settled("/missing.html") && held >= 0 &&
+               first.FileList.Get(held)->GetStatus() == FileStatus::Downloading;
+    }));
+
+    first.QuickPause();
+    EXPECT_TRUE(finished_);
+    EXPECT_FALSE(completed_);  // no parse pass
+    EXPECT_EQ(first.State, jsPausedNoParse);
+    EXPECT_EQ(first.EndStatus, esPaused);
+    EXPECT_EQ(site_.PausedState(), psDownloadingNoParse);
+    EXPECT_EQ(Get(server.Url("/held.html"))->GetStatus(), FileStatus::Aborted);
+    first.ParseDone(0);
+    *released = true;
+
+    const std::size_t before = server.Requested().size();
+    Start(saContinueStrip);
+    RunToEnd();
+    const std::vector<std::string> requested = server.Requested();
+    EXPECT_EQ(std::vector<std::string>(requested.begin() + static_cast<std::ptrdiff_t>(before),
+                                       requested.end()),
+              std::vector<std::string>{"/held.html"});
+    EXPECT_EQ(Get(server.Url("/held.html"))->GetStatus(), FileStatus::Success);
+    EXPECT_TRUE(Contains(LogTexts(), "Was Aborted: " + server.Url("/held.html")));
+}
+
+TEST_F(ClientDataTest, QuickUpdateRechecksOnlyPagesAndFilesNeverFetched) {
+    TTestSite& web = Web();
+    web.Put("/", Page("home"));
+    web.Put("/old.gif", Served("image/gif", "GIF89a old"));
+    web.Put("/new.gif", Served("image/gif", "GIF89a new"));
+    site_.SetFirstStartAddress(web.Url("/"));
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick);
+        fs::remove_all(site_.Folder());
+        {
+            // The list a full download left behind.
+            TDiskFileList list("", site_.Folder());
+            struct Stored {
+                const char* path;
+                const char* local;
+                FileStatus status;
+                const char* type;
+            };
+            for (const Stored& s : {Stored{"/", "index.html", FileStatus::Success, "text/html"},
+                                    Stored{"/old.gif", "old.gif", FileStatus::Success, "image/gif"},
+                                    Stored{"/new.gif", "new.gif", FileStatus::NewWaiting, ""}}) {
+                const int index =
+                    AddFile(list, web.Url(s.path), "", 0, "", -1, 0, 0, 0, SiteFile(s.local));
+                TFileDataHandle entry = list.Get(index);
+                entry->SetStatus(s.status);
+                entry->SetFileType(s.type);
+                if (s.status == FileStatus::Success) {
+                    entry->SetRetries(-1);
+                    entry->SetFilePresent(true);
+                    folder_.Write("site/" + std::string(s.local), "stored");
+                }
+            }
+            fs::create_directories(DataFile(""));
+            list.Save(DataFile("FileList.cfg"));
+        }
+        site_.SetQuickUpdate(quick);
+        const std::size_t before = web.Requested().size();
+        Start(saUpdate);
+        RunToEnd();
+        const std::vector<std::string> all = web.Requested();
+        const std::vector<std::string> requested(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                                 all.end());
+        EXPECT_TRUE(Contains(requested, "/"));
+        EXPECT_TRUE(Contains(requested, "/new.gif"));
+        EXPECT_EQ(Contains(requested, "/old.gif"), !quick);
+        if (quick) {
+            // A file kept from before goes back to ".temp" for the parse pass.
+            EXPECT_TRUE(fs::exists(SiteFile("old.gif.temp")));
+            EXPECT_FALSE(fs::exists(SiteFile("old.gif")));
+        }
+    }
+}
+
+TEST_F(ClientDataTest, ARedirectAddsItsTargetThroughLocationChange) {
+    TTestSite& web = Web();
+    site_.SetFirstStartAddress(web.Url("/"));
+    web.Put("/", Redirect(web.Url("/home.html")));
+    web.Put("/home.html", Page("<a href=b.html>b</a>"));
+    web.Put("/b.html", Page("b"));
+    TClientData& job = Start(saStrip);
+    RunToEnd();
+
+    TFileDataHandle moved = job.FileList.Get(0);
+    EXPECT_EQ(moved->GetStatus(), FileStatus::LocationChange);
+    EXPECT_EQ(moved->GetRedirectsTo(), Entry(web.Url("/home.html")));
+    EXPECT_EQ(Get(web.Url("/home.html"))->GetStatus(), FileStatus::Success);
+    // The target stands in for the start page, so its links are followed.
+    ASSERT_GE(Entry(web.Url("/b.html")), 0);
+    EXPECT_EQ(Get(web.Url("/b.html"))->GetStatus(), FileStatus::Success);
+}
+
+TEST_F(ClientDataTest, AnAutomatedRunThatNeedsTheLoginDialogDoesNotStart) {
+    TTestSite& web = Web();
+    site_.SetFirstStartAddress(web.Url("/"));
+    site_.SetLogin(true);
+    site_.SetAuthPrompt(true);
+    TClientData& job = Start(saStrip, true);
+    RunToEnd();
+    EXPECT_EQ(job.EndStatus, esNotStarted);
+    EXPECT_EQ(job.EndCode, 2001);
+    EXPECT_EQ(job.EndText,
+              "Unable to prompt for username and password during automated downloads.");
+    EXPECT_TRUE(web.Requested().empty());
+}
+
+constexpr char kUser[] = "alice";
+constexpr char kPassword[] = "s3cret&x";
+
+bool LogHoldsPassword(const std::vector<std::string>& log) {
+    return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("s3cret") != std::string::npos;
+    });
+}
+
+TEST_F(ClientDataTest, TheStripLogNeverShowsAPassword) {
+    site_.SetPassword(kPassword);
+    site_.SetFirstStartAddress("http://alice:hunter2@127.0.0.1/x?pass=s3cret%26x");
+    Start(saStrip);
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(Contains(log, "URL=http://alice:****@127.0.0.1/x?pass=****"));
+    EXPECT_FALSE(LogHoldsPassword(log));
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("hunter2") != std::string::npos;
+    }));
+}
+
+TEST_F(ClientDataTest, AFormLoginIsPostedAndItsCookieOpensTheSite) {
+    struct Posts {
+        std::mutex mutex;
+        std::vector<std::string> bodies;
+    };
+    auto posts = std::make_shared<Posts>();
+    LoopbackServer& server = Serve({
+        TRoute("/",
+               "<form action=/do_login method=post><input type=text name=user>"
+               "<input type=password name=pass><input type=submit name=go value=Go></form>",
+               {{"Content-Type", "text/html"}}),
+        TRoute("/do_login",
+               [posts](const httplib::Request& request, httplib::Response& response) {
+                   if (request.method != "POST") {
+                       response.set_content("log in first", "text/html");
+                       return;
+                   }
+                   std::lock_guard lock(posts->mutex);
+                   posts->bodies.push_back(request.body);
+                   response.set_header("Set-Cookie", "session=open; path=/");
+                   response.set_content("<a href=members.html>members</a>", "text/html");
+               }),
+        TRoute("/members.html",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   const bool open =
+                       request.get_header_value("Cookie").find("session=open") != std::string::npos;
+                   response.status = open ? 200 : 403;
+                   response.set_content(open ? "welcome" : "closed", "text/html");
+               }),
+    });
+    site_.SetFirstStartAddress(server.Url("/"));
+    site_.SetLogin(true);
+    site_.SetUserName(kUser);
+    site_.SetPassword(kPassword);
+    TClientData& job = Start(saStrip);
+    RunToEnd();
+
+    {
+        std::lock_guard lock(posts->mutex);
+        ASSERT_EQ(posts->bodies.size(), 1u);
+        EXPECT_NE(posts->bodies.front().find("user=alice&pass=s3cret%26x"), std::string::npos);
+    }
+    ASSERT_GE(Entry(server.Url("/members.html")), 0);
+    EXPECT_EQ(Get(server.Url("/members.html"))->GetStatus(), FileStatus::Success);
+    EXPECT_FALSE(LogHoldsPassword(LogTexts()));
+
+    // The login's temporary files go with the job.
+    const std::vector<std::string> temporary = job.TempFiles;
+    ASSERT_FALSE(temporary.empty());
+    StopJob();
+    for (const std::string& file : temporary) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
+TEST_F(ClientDataTest, HttpCredentialsGoToTheSiteServerOnly) {
+    struct Seen {
+        std::atomic<int> wrongCredentials{0};
+        std::atomic<int> otherRequests{0};
+        std::atomic<int> otherAuthorised{0};
+    };
+    auto seen = std::make_shared<Seen>();
+    const std::string expected = "Basic " + QByteArray("alice:s3cret&x").toBase64().toStdString();
+    auto guarded = [expected, seen](std::string body) {
+        return
+            [expected, seen, body](const httplib::Request& request, httplib::Response& response) {
+                if (request.get_header_value("Authorization") != expected) {
+                    if (request.has_header("Authorization")) ++seen->wrongCredentials;
+                    response.status = 401;
+                    response.set_header("WWW-Authenticate", "Basic realm=\"test\"");
+                    return;
+                }
+                response.set_content(body, "text/html");
+            };
+    };
+    LoopbackServer& other = Serve(
+        {TRoute("/pic.gif", [seen](const httplib::Request& request, httplib::Response& response) {
+            ++seen->otherRequests;
+            if (request.has_header("Authorization")) ++seen->otherAuthorised;
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"other\"");
+        })});
+    LoopbackServer& server = Serve({
+        TRoute("/",
+               guarded("<a href=inner.html>in</a> <img src=\"" + other.Url("/pic.gif") + "\">")),
+        TRoute("/inner.html", guarded("inner")),
+    });
+    site_.SetFirstStartAddress(server.Url("/"));
+    site_.SetHttpLogin(true);
+    site_.SetUserName(kUser);
+    site_.SetPassword(kPassword);
+    Start(saStrip);
+    RunToEnd();
+
+    EXPECT_EQ(Get(server.Url("/inner.html"))->GetStatus(), FileStatus::Success);
+    EXPECT_EQ(seen->wrongCredentials.load(), 0);
+    // The other server asked for credentials and got none.
+    EXPECT_GT(seen->otherRequests.load(), 0);
+    EXPECT_EQ(seen->otherAuthorised.load(), 0);
+    EXPECT_TRUE(slot_->UserName.empty());
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(Contains(log, "Login: Using HTTP Login protocol"));
+    EXPECT_FALSE(LogHoldsPassword(log));
+}
+
+TEST_F(ClientDataTest, ParseDoneAfterTheParsePassWritesTheSiteData) {
+    const std::string future = "Wed, 09 Jun 2100 10:18:14 GMT";
+    LoopbackServer& server = Serve({
+        TRoute("/", "<a href=\"file:///etc/hosts\">local</a> <a href=a.html>a</a>",
+               {{"Content-Type", "text/html"},
+                {"Set-Cookie", "kept=1; path=/; expires=" + future},
+                {"Set-Cookie", "session=2; path=/"}}),
+        TRoute("/a.html", "a", {{"Content-Type", "text/html"}}),
+        TRoute("/favicon.ico", "icon", {{"Content-Type", "image/x-icon"}}),
+    });
+    site_.SetFirstStartAddress(server.Url("/"));
+    TClientData& job = Start(saStrip);
+
+    // The engine's part: queue the site for the parse thread when the download
+    // is over, and finish the job when the thread is done with it.
+    QObject context;
+    TParseQueue queue;
+    bool parseDone = false;
+    TParseThread thread(queue, &context, {[&](TSite*, int code) { job.ParseDone(code); }, [] {}});
+    job.OnComplete = [&](TClientData& done) {
+        auto item = std::make_unique<TSiteData>();
+        item->Site = &done.Site;
+        item->Files = &done.FileList;
+        item->Action = done.Action;
+        queue.Push(std::move(item));
+        thread.Wake();
+    };
+    job.OnParseDone = [&](TClientData&) { parseDone = true; };
+    pool_->SetThreadCount(2);
+    ASSERT_TRUE(RunLoopUntil([&] { return parseDone; }, 20000));
+
+    EXPECT_TRUE(fs::exists(SiteFile("index.html")));
+    EXPECT_EQ(site_.RootFile(), SiteFile("index.html"));
+    EXPECT_EQ(site_.IconFile(), DataFile("favicon01.ico"));
+    EXPECT_FALSE(fs::exists(DataFile("Recover.log")));
+    EXPECT_NE(testing::FileText(DataFile("LinkList.dat")).find("Wp;file:///etc/hosts\r\n"),
+              std::string::npos);
+    EXPECT_NE(testing::FileText(DataFile("FileList.dat")).find(server.Url("/a.html")),
+              std::string::npos);
+    // Only the cookie that outlives the run is kept.
+    const std::string cookies = testing::FileText(DataFile("Cookies.dat"));
+    EXPECT_NE(cookies.find("kept"), std::string::npos);
+    EXPECT_EQ(cookies.find("session"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillon

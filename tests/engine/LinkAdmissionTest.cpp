@@ -1,0 +1,388 @@
+#include "engine/LinkAdmission.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/NetUtils.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/Site.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kNoLimit = INT_MAX;
+const std::string kFolder = "/sites/one/";
+const std::string kRoot = "http://host/dir/";
+
+struct Limits {
+    int primary = kNoLimit;
+    int server = 0;
+    int other = kNoLimit;
+};
+
+// A site rooted at http://host/dir/ whose file list holds
+//   0  the start page http://host/dir/            (level 0)
+//   1  http://host/dir/sub.html, found on 0       (level 1)
+//   2  http://other.org/page.html, found on 1     (level 2, one server hop)
+class World {
+public:
+    World() {
+        site.SetFolder(kFolder);
+        site.SetRemoteRoot(kRoot);
+        AddFile(files, kRoot, "", ffStartAddress, "", -1, 0, 0, 0, kFolder + "dir/index.html");
+        AddFile(files, kRoot + "sub.html", "", 0, "", 0, 0, 0, 1, kFolder + "dir/sub.html");
+        AddFile(files, "http://other.org/page.html", "", 0, "", 1, 0, 1, 2,
+                kFolder + "other.org/page.html");
+    }
+
+    void ExcludeSecret() {
+        site.Filters().Items().push_back({fkExclude, fldEntirePath, fmContains, "secret"});
+    }
+
+    TAdmission Admit(const std::string& address, std::uint8_t linkKind, int parent,
+                     std::uint8_t flags = 0, Limits limits = {}, std::string postData = "",
+                     std::string localName = "") {
+        TAdmissionRequest request;
+        request.Address = address;
+        request.PostData = std::move(postData);
+        request.Flags = flags;
+        request.LinkKind = linkKind;
+        request.ParentIndex = parent;
+        request.LocalName =
+            localName.empty() ? URLToLocalPath(address, kFolder, "http://host/") : localName;
+        request.PrimaryDepth = limits.primary;
+        request.ServerDepth = limits.server;
+        request.OtherDepth = limits.other;
+        return AdmitLink(site, files, links, std::move(request));
+    }
+
+    std::string LocalNameOf(int index) { return files.Get(index)->GetLocalName(); }
+    void Configure(const std::function<void(TSite&)>& setUp) {
+        if (setUp) setUp(site);
+    }
+
+    TSite site;
+    TDiskFileList files{"", kFolder};
+    TLinkList links;
+};
+
+TEST(RejectCodes, BitsInAscendingOrder) {
+    struct Case {
+        std::uint16_t word;
+        const char* codes;
+    };
+    for (const Case& c : {
+             Case{0, ""},
+             Case{rrTooDeep | rrFiltered, "TdFi"},
+             Case{rrGraphicServer | rrAlreadyListed, "AaGs"},
+             Case{0x0FFF, "AaHoWtTdThSdFiTsToTlWpGs"},
+             Case{0xF000, ""},
+         }) {
+        EXPECT_EQ(RejectCodes(c.word), c.codes) << c.word;
+    }
+}
+
+TEST(SameServer, HostSuffixRule) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (const Case& c : {
+             Case{"http://host.com/a", "http://host.com/b/c", true},
+             Case{"http://www.host.com/", "http://HOST.com", true},
+             Case{"http://evilhost.com/", "http://host.com/", true},  // no dot boundary
+             Case{"http://other.org/", "http://host.com/", false},
+             Case{"http://host.com:8080/", "http://host.com/", false},
+         }) {
+        EXPECT_EQ(SameServer(c.a, c.b), c.same) << c.a << " " << c.b;
+    }
+}
+
+// One row per rule: the codes of the reject word, and the address is added
+// exactly when there are none. Refused addresses land in the link list.
+TEST(LinkAdmission, RangeTypeAndFilterRules) {
+    const std::string longAddress = kRoot + std::string(kMaxAddressLength, 'a') + ".html";
+    struct Case {
+        std::string address;
+        std::uint8_t linkKind;
+        int parent;
+        std::uint8_t flags;
+        Limits limits;
+        std::function<void(TSite&)> setUp;
+        std::string codes;
+    };
+    const auto graphicsOff = [](TSite& site) { site.SetGraphicServers(false); };
+    const auto anyFolder = [](TSite& site) { site.SetPrimaryOnlySubs(false); };
+    const auto textOnly = [](TSite& site) { site.SetFileTypes(FileTypeBit(fgText)); };
+    const std::vector<Case> cases = {
+        {"mailto:someone@host", 1, 1, 0, {}, nullptr, "Wp"},
+        {"ftp://host/dir/file.zip", 0, 1, 16, {}, nullptr, "Wp"},
+        {"HTTPS://host/dir/pic.jpg", 0, 1, 16, {}, nullptr, ""},
+        // A single-page site: links of the start page are too deep, its images are not.
+        {kRoot + "a.html", 1, 0, 0, {.primary = 1}, nullptr, "Td"},
+        {kRoot + "pic.jpg", 0, 0, 16, {.primary = 0}, nullptr, ""},
+        {kRoot + "deeper.html", 1, 1, 0, {.primary = 2}, nullptr, "Td"},
+        // Other servers.
+        {"http://other.org/x.html", 1, 1, 0, {.server = 0}, nullptr, "Th"},
+        {"http://other.org/x.html", 1, 1, 0, {.server = 1}, nullptr, ""},
+        {"http://other.org/pic.jpg", 0, 1, 16, {.server = 0}, nullptr, ""},
+        {"http://other.org/pic.jpg", 0, 1, 16, {.server = 0}, graphicsOff, "Gs"},
+        {"http://other.org/deeper.html", 1, 2, 0, {.server = 1, .other = 0}, anyFolder, "Sd"},
+        {"http://other.org/deeper.html", 1, 2, 0, {.server = 1, .other = 1}, anyFolder, ""},
+        // The folder rule holds on the parent's server, even when that is another one.
+        {"http://other.org/deeper.html", 1, 2, 0, {.server = 1}, nullptr, "Ho"},
+        // The primary folder rule.
+        {"http://host/other/page.html", 1, 1, 0, {}, nullptr, "Ho"},
+        {"http://host/other/pic.jpg", 0, 1, 16, {}, nullptr, ""},
+        {"http://host/other/page.html", 1, 1, 0, {}, anyFolder, ""},
+        // File-type groups.
+        {kRoot + "pic.jpg", 0, 1, 16, {}, textOnly, "Wt"},
+        {kRoot + "page", 1, 1, 0, {}, textOnly, ""},
+        // Filters (excluding "secret") apply to every page but the first.
+        {kRoot + "secret.html", 1, 0, 0, {}, nullptr, ""},
+        {kRoot + "secret.html", 1, 1, 0, {}, nullptr, "Fi"},
+        {kRoot + "secret.html", 1, 1, 0, {.primary = 2}, nullptr, "TdFi"},
+        // A start address skips every range rule.
+        {"http://elsewhere.net/secret.html", 0, -1, ffStartAddress, {.primary = 0}, nullptr, ""},
+        // Links that must not be fetched.
+        {kRoot + "a\x01"
+                 "b.html",
+         1,
+         1,
+         0,
+         {},
+         nullptr,
+         "Wp"},
+        {kRoot + "a\r\nb.html", 1, 1, 0, {}, nullptr, "Wp"},
+        {kRoot + "%2e%2e/%2E%2e/etc/passwd", 1, 1, 0, {}, nullptr, "Wp"},
+        {kRoot + ".%2E/x.html", 1, 1, 0, {}, nullptr, "Wp"},
+        {kRoot + "%2e/x.html", 1, 1, 0, {}, nullptr, "Wp"},
+        {longAddress, 1, 1, 0, {}, nullptr, "Wp"},
+        {kRoot + "%2e%2ex.html", 1, 1, 0, {}, nullptr, ""},
+        {kRoot + "x.html?up=/%2e%2e/", 1, 1, 0, {}, nullptr, ""},
+        {"http://host?up=/%2e%2e/", 0, 1, 16, {}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.Configure(c.setUp);
+        if (c.address.find("secret") != std::string::npos) w.ExcludeSecret();
+        const TAdmission result = w.Admit(c.address, c.linkKind, c.parent, c.flags, c.limits);
+        const std::string label = c.address.substr(0, 60);
+        EXPECT_EQ(RejectCodes(result.Reject), c.codes) << label;
+        if (c.codes.empty()) {
+            EXPECT_EQ(result.Index, 3) << label;
+            EXPECT_EQ(w.files.Count(), 4) << label;
+            EXPECT_EQ(w.links.Count(), 0) << label;
+        } else {
+            EXPECT_EQ(result.Index, -1) << label;
+            EXPECT_EQ(w.files.Count(), 3) << label;
+            const TLink* link = w.links.Find(c.address);
+            ASSERT_NE(link, nullptr) << label;
+            EXPECT_EQ(link->Reasons, result.Reject) << label;
+        }
+    }
+}
+
+TEST(LinkAdmission, DepthValuesOfNewEntries) {
+    struct Case {
+        std::string address;
+        std::uint8_t linkKind;
+        int parent;
+        std::uint8_t flags;
+        int level, serverHops, subServerLevel;
+    };
+    for (const Case& c : {
+             Case{kRoot + "next.html", 1, 1, 0, 2, 0, 0},
+             Case{kRoot + "pic.jpg", 0, 1, 16, 1, 0, 0},
+             Case{"http://third.net/x.html", 1, 1, 0, 2, 1, 0},
+             Case{"http://other.org/next.html", 1, 2, 0, 3, 1, 1},
+             Case{"http://third.net/x.html", 1, 2, 0, 3, 2, 0},
+             Case{"http://fresh.net/", 0, -1, ffStartAddress, 0, 0, 0},
+         }) {
+        World w;
+        w.site.SetPrimaryOnlySubs(false);
+        const TAdmission result = w.Admit(c.address, c.linkKind, c.parent, c.flags,
+                                          {.primary = kNoLimit, .server = kNoLimit});
+        ASSERT_EQ(result.Reject, 0) << c.address << " " << RejectCodes(result.Reject);
+        const TFileDataHandle entry = w.files.Get(result.Index);
+        EXPECT_EQ(entry->GetLevel(), c.level) << c.address;
+        EXPECT_EQ(entry->GetServerHops(), c.serverHops) << c.address;
+        EXPECT_EQ(entry->GetSubServerLevel(), c.subServerLevel) << c.address;
+        EXPECT_EQ(entry->GetReferer(), c.parent) << c.address;
+        EXPECT_EQ(entry->GetStatus(), FileStatus::NewWaiting) << c.address;
+        EXPECT_EQ(entry->GetFileSize(), -1) << c.address;
+    }
+}
+
+TEST(LinkAdmission, FirstPageAndItsRedirectTargetSkipTheFilters) {
+    World w;
+    w.ExcludeSecret();
+    const TAdmission first = w.Admit(kRoot + "secret.html", 1, 0);
+    EXPECT_EQ(first.Reject, 0);
+    EXPECT_EQ(first.Accept, arFirstPage);
+
+    EXPECT_EQ(w.Admit(kRoot + "secret2.html", 1, 1).Reject, rrFiltered);
+    w.files.Get(0)->SetRedirectsTo(1);
+    const TAdmission redirected = w.Admit(kRoot + "secret2.html", 1, 1);
+    EXPECT_EQ(redirected.Reject, 0);
+    EXPECT_EQ(redirected.Accept, arFirstPage);
+}
+
+TEST(LinkAdmission, EntryIdentityIsAddressAndPostData) {
+    World w;
+    const TAdmission form = w.Admit(kRoot + "form.cgi", 1, 1, 0, {}, "a=1");
+    ASSERT_EQ(form.Reject, 0);
+    EXPECT_EQ(w.Admit(kRoot + "form.cgi", 1, 1, 0, {}, "a=2").Index, 4);
+
+    const TAdmission again = w.Admit(kRoot + "FORM.cgi#top", 1, 1, 0, {}, "a=1");
+    EXPECT_EQ(again.Reject, rrAlreadyListed);
+    EXPECT_EQ(again.Index, form.Index);
+
+    const TAdmission page = w.Admit(kRoot + "page.html#part", 1, 1);
+    ASSERT_EQ(page.Reject, 0);
+    EXPECT_EQ(w.files.Get(page.Index)->GetURL(), kRoot + "page.html");
+    EXPECT_EQ(w.Admit(kRoot + "page.html", 1, 0).Index, page.Index);
+    EXPECT_EQ(w.links.Count(), 0);
+    EXPECT_EQ(w.files.Count(), 6);
+}
+
+TEST(LinkAdmission, IgnoreQueryMakesQueriesOneEntry) {
+    World w;
+    w.site.SetIgnoreQuery(true);
+    const TAdmission first = w.Admit(kRoot + "list.php?page=1", 1, 1);
+    ASSERT_EQ(first.Reject, 0);
+    EXPECT_EQ(w.files.Get(first.Index)->GetURL(), kRoot + "list.php");
+    EXPECT_EQ(w.Admit(kRoot + "list.php?page=2", 1, 1).Index, first.Index);
+}
+
+TEST(LinkAdmission, AddressIsNormalised) {
+    World w;
+    const TAdmission result = w.Admit("http://host/dir/caf\xE9 menu.html?a=1&amp;b=2", 1, 1);
+    ASSERT_EQ(result.Reject, 0);
+    EXPECT_EQ(w.files.Get(result.Index)->GetURL(), "http://host/dir/caf%E9%20menu.html?a=1&b=2");
+}
+
+TEST(LinkAdmission, LocalNames) {
+    World w;
+    // A query or post data gives a numbered name marked as an added extension.
+    const TAdmission query = w.Admit(kRoot + "page.php?id=3", 1, 1);
+    ASSERT_EQ(query.Reject, 0);
+    EXPECT_EQ(w.LocalNameOf(query.Index), kFolder + "dir/page.php.3.html");
+    EXPECT_EQ(w.files.Get(query.Index)->GetFlags() & ffNewExtension, ffNewExtension);
+
+    const TAdmission posted = w.Admit(kRoot + "send.cgi", 1, 1, 0, {}, "x=1");
+    EXPECT_EQ(w.LocalNameOf(posted.Index), kFolder + "dir/send.cgi.4.html");
+
+    const TAdmission plain = w.Admit(kRoot + "a.html", 1, 1);
+    EXPECT_EQ(w.LocalNameOf(plain.Index), kFolder + "dir/a.html");
+    EXPECT_EQ(w.files.Get(plain.Index)->GetFlags() & ffNewExtension, 0);
+
+    // Different addresses with one local name (case ignored) get distinct names.
+    const TAdmission clash = w.Admit(kRoot + "b.html", 1, 1, 0, {}, "", kFolder + "dir/A.html");
+    EXPECT_EQ(w.LocalNameOf(clash.Index), kFolder + "dir/A.6.html");
+    const TAdmission bare = w.Admit(kRoot + "c", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
+    EXPECT_EQ(w.LocalNameOf(bare.Index), kFolder + "dir/sub.7.html");
+    const TAdmission again = w.Admit(kRoot + "d", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
+    EXPECT_EQ(w.LocalNameOf(again.Index), kFolder + "dir/sub.8.html");
+    // When the numbered name is taken as well, the next free number is used.
+    w.Admit(kRoot + "e", 1, 1, 0, {}, "", kFolder + "dir/sub.10.html");
+    const TAdmission taken = w.Admit(kRoot + "f", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
+    EXPECT_EQ(w.LocalNameOf(taken.Index), kFolder + "dir/sub.11.html");
+}
+
+TEST(LinkAdmission, LocalNamesStayInTheSiteFolder) {
+    struct Case {
+        std::string proposed;
+        std::string local;
+    };
+    for (const Case& c : {
+             Case{kFolder + "../../etc/passwd", kFolder + "etc/passwd"},
+             Case{"/etc/cron.d/job", kFolder + "etc/cron.d/job"},
+             Case{kFolder + "Quillon/FileList.dat", kFolder + "Quillon_/FileList.dat"},
+             Case{kFolder + "dir/", kFolder + "dir/index.3.html"},
+         }) {
+        World w;
+        const TAdmission result = w.Admit(kRoot + "x.html", 1, 1, 0, {}, "", c.proposed);
+        ASSERT_EQ(result.Reject, 0) << c.proposed;
+        EXPECT_EQ(w.LocalNameOf(result.Index), c.local) << c.proposed;
+    }
+}
+
+TEST(LinkAdmission, LinkListKeepsFirstReasonAndForgetsAdmittedAddresses) {
+    World w;
+    const std::string deep = kRoot + "Deep.html";
+    EXPECT_EQ(w.Admit(deep, 1, 1, 0, {.primary = 1}).Reject, rrTooDeep);
+    w.ExcludeSecret();
+    EXPECT_EQ(w.Admit(kRoot + "secret.html", 1, 1).Reject, rrFiltered);
+    EXPECT_EQ(w.Admit(kRoot + "secret.html", 1, 1, 0, {.primary = 1}).Reject,
+              rrTooDeep | rrFiltered);
+    ASSERT_NE(w.links.Find(kRoot + "SECRET.html"), nullptr);
+    EXPECT_EQ(w.links.Find(kRoot + "SECRET.html")->Reasons, rrFiltered);
+
+    // Found again where it is in range: admitted and no longer listed.
+    EXPECT_EQ(w.Admit(deep, 1, 0).Reject, 0);
+    EXPECT_EQ(w.links.Find(deep), nullptr);
+    EXPECT_EQ(w.links.Count(), 1);
+    // Already listed is no refusal to record.
+    EXPECT_EQ(w.Admit(deep, 1, 1).Reject, rrAlreadyListed);
+    EXPECT_EQ(w.links.Count(), 1);
+}
+
+TEST(LinkList, RemoveAndReuse) {
+    TLinkList links;
+    links.Enter("http://a/1", rrTooDeep);
+    links.Enter("http://a/2", rrFiltered);
+    links.Remove("HTTP://A/1");
+    links.Remove("http://a/missing");
+    EXPECT_EQ(links.Find("http://a/1"), nullptr);
+    links.Enter("http://a/3", rrTooLarge);
+    EXPECT_EQ(links.Count(), 2);
+    EXPECT_EQ(links.Find("http://a/2")->Reasons, rrFiltered);
+    EXPECT_EQ(links.Find("http://a/3")->Reasons, rrTooLarge);
+}
+
+TEST(LinkList, SavedFile) {
+    testing::TempFolder temp;
+    TLinkList links;
+    links.Enter("HTTP://Host/Deep.html", rrTooDeep | rrFiltered);
+    links.Save(temp.Path("LinkList.dat"));
+    EXPECT_EQ(temp.Read("LinkList.dat"), "TdFi;http://host/deep.html\r\n");
+
+    links.Enter("mailto:Me@Host", rrWrongProtocol);
+    links.Enter("http://host/a\r\nb", rrWrongProtocol);
+    links.Enter("http://host/big.zip", rrTooLarge);
+    links.Save(temp.Path("LinkList.dat"));
+    std::vector<std::string> lines;
+    std::istringstream text(temp.Read("LinkList.dat"));
+    for (std::string line; std::getline(text, line);) {
+        ASSERT_TRUE(line.ends_with('\r')) << line;
+        line.pop_back();
+        lines.push_back(line);
+    }
+    std::vector<std::string> forEach;
+    links.ForEach([&forEach](std::string_view address, std::uint16_t reasons) {
+        forEach.push_back(RejectCodes(reasons) + ";" + std::string(address));
+    });
+    EXPECT_EQ(lines, forEach);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "TdFi;http://host/deep.html",
+                         "Tl;http://host/big.zip",
+                         "Wp;http://host/a%0D%0Ab",
+                         "Wp;mailto:me@host",
+                     }));
+
+    EXPECT_THROW(links.Save(temp.Path("missing/LinkList.dat")), EOSError);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,305 @@
+#include "engine/ParseThread.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/LoopbackServer.h"
+#include "foundation/Globals.h"
+#include "sitemodel/FileLists.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+const std::string kDialProtectSource =
+    std::string(QUILLON_SOURCE_RESOURCES) + "/html/protected.html";
+
+// A downloaded site waiting in "<temp>/<name>/": entries added with Add wait
+// as "<local name>.temp".
+struct DownloadedSite {
+    DownloadedSite(const TempFolder& temp, const std::string& name)
+        : temp(temp), subfolder(name + "/"), folder(temp.Path(subfolder)), files("", folder) {
+        site.SetFolder(folder);
+        site.SetRemoteRoot("http://host/");
+    }
+
+    int Add(const std::string& address, const std::string& name, const std::string& type,
+            const std::string& content) {
+        const int index = Entry(address, name, FileStatus::Success);
+        files.Get(index)->SetFilePresent(true);
+        files.Get(index)->SetFileType(type);
+        temp.Write(subfolder + name + ".temp", content);
+        return index;
+    }
+    int Entry(const std::string& address, const std::string& name, FileStatus status) {
+        const int index = AddFile(files, address, "", 0, "", -1, 0, 0, 0, folder + name);
+        files.Get(index)->SetStatus(status);
+        return index;
+    }
+
+    std::unique_ptr<TSiteData> QueueItem() {
+        auto item = std::make_unique<TSiteData>();
+        item->Site = &site;
+        item->Files = &files;
+        return item;
+    }
+
+    std::string Read(const std::string& name) const { return temp.Read(subfolder + name); }
+    bool Exists(const std::string& name) const { return fs::exists(folder + name); }
+    std::vector<std::string> LogLines() const {
+        std::istringstream log(Read("Quillon/Parse.log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        return lines;
+    }
+
+    const TempFolder& temp;
+    const std::string subfolder;
+    const std::string folder;
+    TDiskFileList files;
+    TSite site;
+};
+
+// What the thread told the main thread, in order.
+struct Finished {
+    TSite* site;
+    int code;
+    int nextToParse;
+};
+
+class ParseThreadTest : public ::testing::Test {
+protected:
+    ParseThreadTest() { test::EnsureApplication(); }
+
+    void Start(std::string dialProtectSource = kDialProtectSource) {
+        TParseEvents events;
+        events.Progress = [this] {
+            offMainThread_ |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            calls_.push_back("progress");
+        };
+        events.SiteFinished = [this](TSite* site, int code) {
+            offMainThread_ |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            calls_.push_back("finished");
+            finished_.push_back({site, code, site->NextToParse()});
+        };
+        thread_ = std::make_unique<TParseThread>(queue_, &context_, std::move(events),
+                                                 std::move(dialProtectSource));
+    }
+
+    void Parse(DownloadedSite& site) {
+        const std::size_t before = finished_.size();
+        queue_.Push(site.QueueItem());
+        thread_->Wake();
+        ASSERT_TRUE(test::RunLoopUntil([&] { return finished_.size() > before; }));
+    }
+
+    TempFolder temp_;
+    QObject context_;
+    TParseQueue queue_;
+    std::vector<std::string> calls_;
+    std::vector<Finished> finished_;
+    bool offMainThread_ = false;
+    std::unique_ptr<TParseThread> thread_;  // ended before the queue and context go
+};
+
+// Sets the program-wide dial-protection level until the end of the scope.
+class ScopedDialProtection {
+public:
+    explicit ScopedDialProtection(TDialProtection level) : old_(Settings().DialProtection) {
+        Settings().DialProtection = level;
+    }
+    ~ScopedDialProtection() { Settings().DialProtection = old_; }
+
+private:
+    TDialProtection old_;
+};
+
+TEST_F(ParseThreadTest, RewritesADownloadedSiteAndReportsBackInTheMainThread) {
+    const ScopedDialProtection medium(dpMedium);
+    DownloadedSite s(temp_, "site");
+    s.Add("http://host/", "index.html", "text/html",
+          "<link rel=stylesheet href=\"style.css\"><img src=\"logo.png\">"
+          "<a href=\"old\">o</a><a href=\"missing.html\">m</a>"
+          "<script>var away = \"http://other/y.html\";</script>");
+    s.Add("http://host/style.css", "style.css", "text/css", "p { background: url(logo.png) }");
+    s.Add("http://host/logo.png", "logo.png", "image/png", "PNG");
+    const int old = s.Entry("http://host/old", "old", FileStatus::LocationChange);
+    const int target = s.Add("http://host/new.html", "new.html", "text/html", "new");
+    s.files.Get(old)->SetRedirectsTo(target);
+    s.Entry("http://host/missing.html", "missing.html", FileStatus::Failed);
+    s.temp.Write("site/missing.html.temp", "partial");
+    s.site.SetNextToParse(0);
+
+    Start();
+    Parse(s);
+
+    ASSERT_EQ(finished_.size(), 1u);
+    EXPECT_EQ(finished_[0].site, &s.site);
+    EXPECT_EQ(finished_[0].code, 0);
+    EXPECT_EQ(finished_[0].nextToParse, 0);
+    EXPECT_FALSE(offMainThread_);
+    EXPECT_EQ(calls_.front(), "progress");
+    ASSERT_GE(calls_.size(), 3u);
+    EXPECT_EQ(calls_[calls_.size() - 2], "progress");
+    EXPECT_EQ(calls_.back(), "finished");
+    EXPECT_EQ(thread_->Progress(), 100);
+    EXPECT_EQ(queue_.Count(), 0);
+
+    const std::string index = s.Read("index.html");
+    EXPECT_NE(index.find("href=\"new.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"http://host/missing.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("\"Quillon/protected.html#link=http://other/y.html\""), std::string::npos)
+        << index;
+    EXPECT_EQ(s.Read("style.css"), "p { background: url(logo.png) }");
+    EXPECT_EQ(s.Read("logo.png"), "PNG");
+    EXPECT_EQ(s.Read("new.html"), "new");
+    for (const char* name : {"index.html", "style.css", "logo.png", "new.html", "missing.html"}) {
+        EXPECT_FALSE(s.Exists(std::string(name) + ".temp")) << name;
+    }
+    EXPECT_FALSE(s.Exists("missing.html"));
+    EXPECT_EQ(s.Read("Quillon/protected.html"), testing::FileText(kDialProtectSource));
+
+    const std::vector<std::string> lines = s.LogLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_TRUE(lines.front().ends_with("Log file opened")) << lines.front();
+    EXPECT_TRUE(lines.back().ends_with(" Parsing complete")) << lines.back();
+    const std::vector<std::string> entries(lines.begin() + 1, lines.end() - 1);
+    const std::vector<std::string> expected = {
+        s.folder + "index.html Success", s.folder + "style.css Success",
+        s.folder + "logo.png Success",   "Not Success: http://host/old",
+        s.folder + "new.html Success",   "Not Success: http://host/missing.html"};
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(ParseThreadTest, AFileThatCannotBeProcessedMarksTheSiteAndIsFetchedAgain) {
+    DownloadedSite s(temp_, "site");
+    const int lost = s.Add("http://host/", "index.html", "text/html", "");
+    fs::remove(s.folder + "index.html.temp");
+    s.Add("http://host/a.png", "a.png", "image/png", "A");
+
+    Start("/nonexistent/protected.html");
+    Parse(s);
+
+    ASSERT_EQ(finished_.size(), 1u);
+    EXPECT_EQ(finished_[0].code, kParseErrorCode);
+    EXPECT_EQ(s.files.Get(lost)->GetStatus(), FileStatus::NewWaiting);
+    EXPECT_EQ(s.Read("a.png"), "A");  // the rest of the site goes on
+    const std::vector<std::string> lines = s.LogLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "Unable to copy dial protect file");
+    EXPECT_TRUE(lines[3].starts_with("Parsing error: ")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" on " + s.folder + "index.html (Success)")) << lines[3];
+}
+
+TEST(ParseQueue, APauseStopsTheSiteBeingParsedOrTakesOutOneWaiting) {
+    TSite parsed, waiting, absent;
+    TParseQueue queue;
+    EXPECT_EQ(queue.RemoveForPause(&parsed), 0);
+    for (TSite* site : {&parsed, &waiting}) {
+        auto item = std::make_unique<TSiteData>();
+        item->Site = site;
+        queue.Push(std::move(item));
+    }
+    EXPECT_EQ(queue.RemoveForPause(&absent), 0);
+    EXPECT_EQ(queue.RemoveForPause(&waiting), 2);
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_EQ(queue.RemoveForPause(&waiting), 0);
+    EXPECT_EQ(queue.RemoveForPause(&parsed), 1);
+    EXPECT_EQ(queue.Count(), 1);  // the thread takes it out when it has stopped
+    EXPECT_EQ(queue.FrontSite(), &parsed);
+}
+
+// A FIFO as a file's ".temp": the thread's read of it waits until the test
+// has seen the thread open it and then writes the file's content.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) : path_(path) {
+        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    }
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // True once the reader has opened the file (within the limit).
+    bool WaitForReader() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fd_ < 0 && std::chrono::steady_clock::now() < limit) {
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return fd_ >= 0;
+    }
+    void Release(const std::string& content) {
+        if (fd_ < 0) return;
+        ::fcntl(fd_, F_SETFL, 0);
+        const ssize_t written = ::write(fd_, content.data(), content.size());
+        EXPECT_EQ(written, static_cast<ssize_t>(content.size()));
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+TEST_F(ParseThreadTest, APauseDuringTheParseLeavesTheRestForTheNextRun) {
+    DownloadedSite s(temp_, "site");
+    DownloadedSite next(temp_, "next");
+    s.Add("http://host/", "index.html", "text/html", "<a href=\"list.php\">l</a>");
+    const int slow = s.Entry("http://host/slow.html", "slow.html", FileStatus::Success);
+    s.files.Get(slow)->SetFilePresent(true);
+    HeldFile held(s.folder + "slow.html.temp");
+    // Served as HTML: stored as "list.php.html" once it has been processed.
+    const int list = s.Add("http://host/list.php", "list.php", "text/html", "<a href=\"/\">i</a>");
+    s.Add("http://host/a.png", "a.png", "image/png", "A");
+    next.Add("http://host/", "index.html", "text/html", "");
+
+    Start();
+    queue_.Push(s.QueueItem());
+    queue_.Push(next.QueueItem());
+    thread_->Wake();
+    ASSERT_TRUE(held.WaitForReader());  // the thread is inside entry 1
+    EXPECT_EQ(queue_.RemoveForPause(&next.site), 2);
+    EXPECT_EQ(queue_.RemoveForPause(&s.site), 1);
+    held.Release("<p>slow</p>");
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !finished_.empty(); }));
+
+    ASSERT_EQ(finished_.size(), 1u);
+    EXPECT_EQ(finished_[0].site, &s.site);
+    EXPECT_EQ(finished_[0].code, 0);
+    EXPECT_EQ(finished_[0].nextToParse, list);
+    EXPECT_EQ(s.Read("slow.html"), "<p>slow</p>");
+    EXPECT_TRUE(s.Exists("list.php.temp"));
+    EXPECT_EQ(s.files.Get(list)->GetLocalName(), s.folder + "list.php");
+    EXPECT_NE(s.Read("index.html").find("href=\"list.php.html\""), std::string::npos);
+    EXPECT_TRUE(next.Exists("index.html.temp"));  // taken out of the queue, never parsed
+
+    Parse(s);
+    ASSERT_EQ(finished_.size(), 2u);
+    EXPECT_EQ(finished_[1].code, 0);
+    EXPECT_EQ(finished_[1].nextToParse, 0);
+    EXPECT_EQ(s.files.Get(list)->GetLocalName(), s.folder + "list.php.html");
+    EXPECT_NE(s.Read("list.php.html").find("href=\"index.html\""), std::string::npos);
+    EXPECT_EQ(s.Read("a.png"), "A");
+    EXPECT_FALSE(s.Exists("list.php.temp"));
+    EXPECT_FALSE(offMainThread_);
+}
+
+}  // namespace
+}  // namespace quillon
