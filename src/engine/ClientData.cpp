@@ -322,6 +322,8 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
     const std::string address = entry->GetURL();
     Log("Done: " + Number(index) + " " + address + " " +
         std::string(FileStatusName(result.Status)));
+    // An update's old file was counted when the run began.
+    const bool counted = entry->GetStatus() == FileStatus::Downloadingupdate;
     entry->SetStatus(result.Status);
 
     // A file gets at most Retries attempts.
@@ -336,7 +338,7 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
     const std::string lastError = "LastError: " + Number(result.SocketErrorCode);
     switch (result.Status) {
         case FileStatus::Success:
-            RecordSuccess(*entry, result);
+            RecordSuccess(*entry, result, counted);
             break;
         case FileStatus::Failed:
             entry->SetStatusCode(result.StatusCode);
@@ -405,7 +407,7 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
     if (OnFileCounted) OnFileCounted(*this);
 }
 
-void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result) {
+void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result, bool counted) {
     const int index = entry.Index();
     const std::string address = entry.GetURL();
     const std::string local = LocalNameOf(entry);
@@ -436,13 +438,13 @@ void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result)
 
     const bool isNew = index > Site.OldLastFile();
     if (SameText(type, "text/html")) {
-        Site.SetPages(Site.Pages() + 1);
+        if (!counted) Site.SetPages(Site.Pages() + 1);
         if (isNew)
             Site.SetNewPages(Site.NewPages() + 1);
         else
             Site.SetChangedPages(Site.ChangedPages() + 1);
     } else {
-        Site.SetFiles(Site.Files() + 1);
+        if (!counted) Site.SetFiles(Site.Files() + 1);
         if (isNew)
             Site.SetNewFiles(Site.NewFiles() + 1);
         else

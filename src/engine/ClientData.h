@@ -191,7 +191,8 @@ private:
     void ApplyCredentials(TURLData& data) const;
     void TakeSlotCredentials();
     void DoneDownload(const TDownloadResult& result);
-    void RecordSuccess(PFileData& entry, const TDownloadResult& result);
+    // counted: the file was counted in pages or files when the run began.
+    void RecordSuccess(PFileData& entry, const TDownloadResult& result, bool counted);
     void LostConnection(const std::string& message, const std::string& address,
                         const TDownloadResult& result);
 

@@ -171,8 +171,9 @@ void TClientData::DeleteFailedFiles() {
 
 void TClientData::RenameUnfetchedFiles() {
     // The parse pass reads every page from its ".temp" file: a file kept from
-    // an earlier run goes back there to have its links rewritten again.
-    for (int i = 0; i < FileList.Count(); ++i) {
+    // an earlier run goes back there to have its links rewritten again. A pass
+    // that was paused resumes at NextToParse; what it did before stays final.
+    for (int i = Site.NextToParse(); i < FileList.Count(); ++i) {
         TFileDataHandle entry = FileList.Get(i);
         if (entry->GetRedirectsTo() != -1 || entry->GetRedirectsTo2() != -1) continue;
         const bool handedOut = entry->GetContinueThisGo();

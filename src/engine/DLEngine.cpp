@@ -1,6 +1,7 @@
 #include "engine/DLEngine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Globals.h"
@@ -152,10 +153,12 @@ void TDLEngine::SiteFinished(TSite* site, int parseErrorCode) {
 void TDLEngine::ParseProgress() {
     if (observer_ == nullptr) return;
     TSite* front = parseQueue_.FrontSite();
-    if (front == nullptr)
-        observer_->ParseQueueChanged(0, kIdle, 0);
-    else
-        observer_->ParseQueueChanged(parseQueue_.Count(), front->Name(), parseThread_->Progress());
+    TParseDisplay shown = front == nullptr ? TParseDisplay{0, kIdle, 0}
+                                           : TParseDisplay{parseQueue_.Count(), front->Name(),
+                                                           parseThread_->Progress()};
+    if (shown == parseShown_) return;
+    parseShown_ = shown;
+    observer_->ParseQueueChanged(shown.Count, shown.SiteName, shown.Percent);
 }
 
 void TDLEngine::PauseAll() {
@@ -259,9 +262,12 @@ void TDLEngine::RefreshShown() {
     std::vector<TConnectionRow> rows;
     for (int i : shownSlot_->Connections) rows.push_back(RowOf(i));
     int size = (*shown)->FileList.Count();
-    observer_->ShownSiteChanged(rows, GroupThousands(shownSlot_->BytesReceived),
-                                GroupThousands(size), GroupThousands(size - (*shown)->DoneCount),
-                                shownSlot_->Priority());
+    TShownDisplay display{rows, GroupThousands(shownSlot_->BytesReceived), GroupThousands(size),
+                          GroupThousands(size - (*shown)->DoneCount), shownSlot_->Priority()};
+    if (display == shownSiteShown_) return;
+    shownSiteShown_ = display;
+    observer_->ShownSiteChanged(display.Rows, display.BytesReceived, display.Files, display.ToDo,
+                                display.Priority);
 }
 
 void TDLEngine::RefreshCounts() {
@@ -272,8 +278,11 @@ void TDLEngine::RefreshCounts() {
         files += size;
         toDo += size - job->DoneCount;
     }
-    observer_->TotalsChanged(GroupThousands(downloader_.BytesReceived), GroupThousands(files),
-                             GroupThousands(toDo));
+    std::array<std::string, 3> totals{GroupThousands(downloader_.BytesReceived),
+                                      GroupThousands(files), GroupThousands(toDo)};
+    if (totals == totalsShown_) return;
+    totalsShown_ = totals;
+    observer_->TotalsChanged(totals[0], totals[1], totals[2]);
 }
 
 void TDLEngine::RefreshSiteNames() {
@@ -284,6 +293,9 @@ void TDLEngine::RefreshSiteNames() {
         names.push_back(jobs_[i]->Site.Name());
         if (&jobs_[i]->Slot == shownSlot_) shown = static_cast<int>(i);
     }
+    if (names == namesShown_ && shown == namesShownIndex_) return;
+    namesShown_ = names;
+    namesShownIndex_ = shown;
     observer_->SiteNamesChanged(names, shown);
 }
 

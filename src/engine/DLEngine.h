@@ -10,6 +10,7 @@
 // Main thread only. The parse thread reaches the engine through queued calls.
 
 #include <QObject>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,7 +124,25 @@ private:
     std::unique_ptr<TParseThread> parseThread_;
     int finishedFileCount_ = 0;
     TDownloadClient* shownSlot_ = nullptr;
-    std::vector<TConnectionRow> rows_;  // last rows published
+    // What the observer was last told, so that it hears only of changes.
+    struct TParseDisplay {
+        int Count = -1;
+        std::string SiteName;
+        int Percent = 0;
+        bool operator==(const TParseDisplay&) const = default;
+    };
+    struct TShownDisplay {
+        std::vector<TConnectionRow> Rows;
+        std::string BytesReceived, Files, ToDo;
+        int Priority = 0;
+        bool operator==(const TShownDisplay&) const = default;
+    };
+    std::vector<TConnectionRow> rows_;
+    std::array<std::string, 3> totalsShown_;
+    TParseDisplay parseShown_;
+    TShownDisplay shownSiteShown_;
+    std::vector<std::string> namesShown_;
+    int namesShownIndex_ = -2;
 };
 
 }  // namespace quillon

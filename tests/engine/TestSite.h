@@ -5,10 +5,19 @@
 // Last-Modified and honours If-Modified-Since, so an update sees exactly the
 // files that changed. The same server is also reachable as "localhost", which
 // the site's range rules count as another server.
+//
+// A path can be held: its answers send the first half of the body and wait
+// for the rest until the path is released, so that a test can act while a
+// transfer is under way. Destroying the site releases every held answer.
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +31,7 @@ struct TSiteFile {
     int Status = 200;
     std::string Location;  // for a redirect
     int Version = 1;       // Last-Modified moves with it
+    bool Chunked = false;  // sent without a Content-Length
 };
 
 inline TSiteFile File(std::string contentType, std::string body) {
@@ -44,6 +54,9 @@ public:
                           [this](const httplib::Request& request, httplib::Response& response) {
                               Answer(request, response);
                           })}) {}
+    ~TTestSite() { closing_ = true; }
+    TTestSite(const TTestSite&) = delete;
+    TTestSite& operator=(const TTestSite&) = delete;
 
     // Origin "http://127.0.0.1:<port>" and the same server under another name.
     std::string Origin() const { return server_.Url(""); }
@@ -64,7 +77,17 @@ public:
         file.Body = std::move(body);
         ++file.Version;
     }
-    // Paths requested with a full answer (200), in order, since the last call.
+    // Answers for path started from now on stop halfway until Release(path).
+    void Hold(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        held_.insert(path);
+    }
+    void Release(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        held_.erase(path);
+    }
+    // Paths answered in full (200), in the order their answers began, since
+    // the last call.
     std::vector<std::string> TakeFullAnswers() {
         std::lock_guard lock(mutex_);
         return std::exchange(fullAnswers_, {});
@@ -73,8 +96,40 @@ public:
 
 private:
     static std::string LastModified(int version) {
-        // Days apart, so that second-rounded dates never collide.
-        return "Mon, " + std::to_string(10 + version) + " Nov 2025 08:00:00 GMT";
+        // Days apart, so that second-rounded dates never collide; 10 Nov 2025
+        // was a Monday.
+        static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        return std::string(kDays[version % 7]) + ", " + std::to_string(10 + version) +
+               " Nov 2025 08:00:00 GMT";
+    }
+
+    bool IsHeld(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return !closing_ && held_.count(path) != 0;
+    }
+
+    // The body in two writes, the second once path is no longer held.
+    void Stream(const std::string& path, const TSiteFile& file, httplib::Response& response) {
+        auto body = std::make_shared<const std::string>(file.Body);
+        auto rest = [this, path, body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0 && body->size() > 1) return sink.write(body->data(), body->size() / 2);
+            while (IsHeld(path)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return sink.write(body->data() + offset, body->size() - offset);
+        };
+        if (file.Chunked) {
+            response.set_chunked_content_provider(
+                file.ContentType, [body, rest](std::size_t offset, httplib::DataSink& sink) {
+                    if (!rest(offset, sink)) return false;
+                    if (offset > 0 || body->size() <= 1) sink.done();
+                    return true;
+                });
+        } else {
+            response.set_content_provider(
+                body->size(), file.ContentType,
+                [rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    return rest(offset, sink);
+                });
+        }
     }
 
     void Answer(const httplib::Request& request, httplib::Response& response) {
@@ -105,14 +160,19 @@ private:
         }
         response.status = file.Status;
         response.set_header("Last-Modified", modified);
-        response.set_content(file.Body, file.ContentType);
+        if (held_.count(path) != 0 || file.Chunked)
+            Stream(path, file, response);
+        else
+            response.set_content(file.Body, file.ContentType);
         if (file.Status == 200) fullAnswers_.push_back(path);
     }
 
     std::mutex mutex_;
     std::map<std::string, TSiteFile> files_;
+    std::set<std::string> held_;
     std::vector<std::string> fullAnswers_;
-    LoopbackServer server_;
+    std::atomic<bool> closing_{false};
+    LoopbackServer server_;  // last: it stops before the members its answers use go
 };
 
 }  // namespace quillon::test
