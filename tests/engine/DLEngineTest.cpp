@@ -1,9 +1,6 @@
 #include "engine/DLEngine.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -16,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "engine/HeldFile.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
 #include "foundation/SysUtil2.h"
@@ -137,43 +135,6 @@ struct TEntry {
     std::string Url, LocalName;
     FileStatus Status;
     bool Present;
-};
-
-// A downloaded file made into a FIFO that gives its bytes to a reader only
-// once the test has seen the reader waiting and released it. A reader left
-// waiting gets the bytes when the holder goes, so no thread stays blocked.
-class HeldFile {
-public:
-    explicit HeldFile(std::string path) : path_(std::move(path)), content_(ReadAll(path_)) {
-        fs::remove(path_);
-        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    }
-    ~HeldFile() {
-        if (fd_ < 0 && fs::is_fifo(path_)) fd_ = ::open(path_.c_str(), O_RDWR);
-        Release();
-        if (fs::is_fifo(path_)) fs::remove(path_);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    // True once someone has opened the file for reading.
-    bool ReaderWaiting() {
-        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        return fd_ >= 0;
-    }
-    void Release() {
-        if (fd_ < 0) return;
-        ::fcntl(fd_, F_SETFL, 0);
-        EXPECT_EQ(::write(fd_, content_.data(), content_.size()),
-                  static_cast<ssize_t>(content_.size()));
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    std::string path_;
-    std::string content_;
-    int fd_ = -1;
 };
 
 const TConnectionRow kIdleRow{"[Idle]", "", "", ""};
@@ -467,7 +428,7 @@ TEST_F(DLEngineTest, APauseDuringTheParsePassResumesWhereItStopped) {
 
     // The parse pass waits inside page1.html until the pause has been given.
     const std::string slow = server_.Url("/page1.html");
-    std::optional<HeldFile> held;  // goes before the engine and its parse thread
+    std::optional<test::HeldFile> held;  // goes before the engine and its parse thread
     engine.OnFileDone = [&](TClientData& job, const TDownloadResult& result) {
         TFileDataHandle entry = job.FileList.Get(result.FileIndex);
         if (result.Status == FileStatus::Success && entry->GetURL() == slow)

@@ -1,14 +1,10 @@
 #include "engine/ParseThread.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -16,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/HeldFile.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/Globals.h"
 #include "sitemodel/FileLists.h"
@@ -225,46 +222,13 @@ TEST(ParseQueue, APauseStopsTheSiteBeingParsedOrTakesOutOneWaiting) {
     EXPECT_EQ(queue.FrontSite(), &parsed);
 }
 
-// A FIFO as a file's ".temp": the thread's read of it waits until the test
-// has seen the thread open it and then writes the file's content.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path) : path_(path) {
-        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    }
-    ~HeldFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // True once the reader has opened the file (within the limit).
-    bool WaitForReader() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (fd_ < 0 && std::chrono::steady_clock::now() < limit) {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return fd_ >= 0;
-    }
-    void Release(const std::string& content) {
-        if (fd_ < 0) return;
-        ::fcntl(fd_, F_SETFL, 0);
-        const ssize_t written = ::write(fd_, content.data(), content.size());
-        EXPECT_EQ(written, static_cast<ssize_t>(content.size()));
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
 TEST_F(ParseThreadTest, APauseDuringTheParseLeavesTheRestForTheNextRun) {
     DownloadedSite s(temp_, "site");
     DownloadedSite next(temp_, "next");
     s.Add("http://host/", "index.html", "text/html", "<a href=\"list.php\">l</a>");
     const int slow = s.Entry("http://host/slow.html", "slow.html", FileStatus::Success);
     s.files.Get(slow)->SetFilePresent(true);
-    HeldFile held(s.folder + "slow.html.temp");
+    test::HeldFile held(s.folder + "slow.html.temp", "<p>slow</p>");
     // Served as HTML: stored as "list.php.html" once it has been processed.
     const int list = s.Add("http://host/list.php", "list.php", "text/html", "<a href=\"/\">i</a>");
     s.Add("http://host/a.png", "a.png", "image/png", "A");
@@ -274,10 +238,10 @@ TEST_F(ParseThreadTest, APauseDuringTheParseLeavesTheRestForTheNextRun) {
     queue_.Push(s.QueueItem());
     queue_.Push(next.QueueItem());
     thread_->Wake();
-    ASSERT_TRUE(held.WaitForReader());  // the thread is inside entry 1
+    ASSERT_TRUE(test::RunLoopUntil([&] { return held.ReaderWaiting(); }));  // inside entry 1
     EXPECT_EQ(queue_.RemoveForPause(&next.site), 2);
     EXPECT_EQ(queue_.RemoveForPause(&s.site), 1);
-    held.Release("<p>slow</p>");
+    held.Release();
     ASSERT_TRUE(test::RunLoopUntil([&] { return !finished_.empty(); }));
 
     ASSERT_EQ(finished_.size(), 1u);
