@@ -294,7 +294,8 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
                         int parent, const std::string& localFolder) {
     try {
         std::string url = address;
-        if (Site.RewriteHttps() && StartsText("https://", url)) {
+        // A form's data (a login's password among it) is never moved off https.
+        if (Site.RewriteHttps() && postData.empty() && StartsText("https://", url)) {
             Log("https from " + url);
             url.replace(0, 8, "http://");
             Log("https to " + url);

@@ -131,7 +131,8 @@ void TDiskFileList::Save(const std::string& fileName) {
     const std::string datName = DatFileName(fileName);
     try {
         const std::string temporary = datName + ".tmp";
-        WriteFileDurably(temporary, SaveText());
+        // Owner only: a form's post data, a login's password among it, is stored.
+        WriteFileDurably(temporary, SaveText(), 0600);
         if (std::rename(temporary.c_str(), datName.c_str()) != 0) {
             const int code = errno;
             DeleteFileIfExists(temporary);

@@ -432,6 +432,21 @@ TEST_F(ClientDataTest, TheStripLogNeverShowsAPassword) {
     }));
 }
 
+TEST_F(ClientDataTest, RewritingHttpsNeverMovesAFormsDataOffHttps) {
+    TTestSite& web = Web();
+    web.Put("/", Page("home"));
+    site_.SetFirstStartAddress(web.Url("/"));
+    site_.SetRewriteHttps(true);
+    site_.SetPrimaryOnlySubs(false);
+    TClientData& job = Start(saStrip);
+    const std::string secure = "https" + web.Url("").substr(4);
+    job.AddURL(secure + "/page.html", "", "", 0, 0, 0, site_.Folder());
+    job.AddURL(secure + "/login", "user=a&pass=b", "", 0, 0, 0, site_.Folder());
+    EXPECT_GE(job.FileList.IndexOf(web.Url("/page.html"), ""), 0);
+    EXPECT_GE(job.FileList.IndexOf(secure + "/login", "user=a&pass=b"), 0);
+    EXPECT_LT(job.FileList.IndexOf(web.Url("/login"), "user=a&pass=b"), 0);
+}
+
 TEST_F(ClientDataTest, AFormLoginIsPostedAndItsCookieOpensTheSite) {
     struct Posts {
         std::mutex mutex;

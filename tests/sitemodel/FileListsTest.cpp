@@ -208,6 +208,9 @@ TEST_F(FileListsTest, SaveAndLoadKeepEveryFieldOfEveryEntry) {
         EXPECT_EQ(list.LiveHandles(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(DatName() + ".tmp"));
+    // Post data may hold a password: the file is its owner's only.
+    EXPECT_EQ(std::filesystem::status(DatName()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     TDiskFileList loaded("", Folder());
     loaded.Load(CfgName(), nullptr);
