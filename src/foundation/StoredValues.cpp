@@ -34,4 +34,20 @@ bool ParseDayCount(std::string_view text, TDateTime& value) {
     return true;
 }
 
+void AppendQuoted(std::string& out, std::string_view value) {
+    if (value.find('"') == std::string_view::npos) {
+        out += '"';
+        out += value;
+        out += '"';
+    } else if (value.find('\'') == std::string_view::npos) {
+        out += '\'';
+        out += value;
+        out += '\'';
+    } else {
+        out += '"';
+        for (const char c : value) out += c == '"' ? '\'' : c;
+        out += '"';
+    }
+}
+
 }  // namespace quillon

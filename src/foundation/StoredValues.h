@@ -37,4 +37,10 @@ std::string DayCountText(TDateTime value);
 // written under a comma locale read back. False for anything else.
 bool ParseDayCount(std::string_view text, TDateTime& value);
 
+// Appends value as a stored attribute value, in quotes and never escaped. A
+// value holding '"' is put in '\'' instead, and when it holds both quote
+// characters its '"' become '\'', so that no stored text can end its
+// attribute and add others to the file.
+void AppendQuoted(std::string& out, std::string_view value);
+
 }  // namespace quillon

@@ -49,25 +49,6 @@ TDaySet ParseDays(std::string_view text) {
 
 // ---- Writing values ----
 
-// Values are written as they are, never escaped. A value holding '"' is put in
-// '\'' instead, and when it holds both quote characters its '"' become '\'',
-// so that no stored text can end its attribute and add others to the file.
-void AppendQuoted(std::string& out, std::string_view value) {
-    if (value.find('"') == std::string_view::npos) {
-        out += '"';
-        out += value;
-        out += '"';
-    } else if (value.find('\'') == std::string_view::npos) {
-        out += '\'';
-        out += value;
-        out += '\'';
-    } else {
-        out += '"';
-        for (const char c : value) out += c == '"' ? '\'' : c;
-        out += '"';
-    }
-}
-
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
     out += ' ';
     out += name;
