@@ -18,6 +18,21 @@
 namespace quillon {
 namespace {
 
+// The site's root as its first address names it: the folder of a file, the
+// address of a folder, and for an address that may be either the folder it
+// is in (a redirect may still settle it).
+std::string RootOfFirstAddress(const std::string& address) {
+    switch (AddressKindOf(address)) {
+        case akFile:
+            return DirectoryOfAddress(StripQuery(address));
+        case akDirectory:
+            return address.ends_with('/') ? address : address + '/';
+        case akAmbiguous:
+            break;
+    }
+    return DirectoryOfAddress(address);
+}
+
 std::string WithScheme(std::string address) {
     if (address.find("://") == std::string::npos) address.insert(0, "http://");
     return address;
@@ -165,6 +180,11 @@ void TClientData::InitialseFileList() {
             Log("**************Unknown SiteAction: FormCreate***********");
             break;
     }
+    // The root was cleared for this run, and a list read from disk does not
+    // name it again; left to the first file that arrives, an update whose
+    // pages are unchanged would root the site in the folder of some image.
+    if (Site.RemoteRoot().empty() && FileList.Count() > 0)
+        Site.SetRemoteRoot(RootOfFirstAddress(FileList.Get(0)->GetURL()));
     DeleteFileIfExists(segmentFile);
     Log("Initialise message: " + message);
 }
@@ -304,21 +324,16 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         const bool folderGiven = EndsWithSeparator(localFolder);
         std::string local = localFolder;
         const AddressKind kind = AddressKindOf(url);
-        std::string root;
+        const std::string root = RootOfFirstAddress(url);
         switch (kind) {
             case akFile:
+            case akAmbiguous:
                 if (folderGiven) local += FileNamePart(url);
-                root = DirectoryOfAddress(StripQuery(url));
                 break;
             case akDirectory:
                 if (!folderGiven) local += '/';
                 local += "index.html";
                 if (!url.ends_with('/')) url += '/';
-                root = url;
-                break;
-            case akAmbiguous:
-                root = DirectoryOfAddress(url);
-                if (folderGiven) local += FileNamePart(url);
                 break;
         }
 

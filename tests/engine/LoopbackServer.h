@@ -133,9 +133,10 @@ private:
 
     httplib::Server server_;
     int port_ = 0;
-    std::unique_ptr<ServerThread> running_;
     std::mutex mutex_;
     std::vector<std::string> requested_;
+    // Last, so that it stops the server before the members its handlers use go.
+    std::unique_ptr<ServerThread> running_;
 };
 
 // A loopback socket that accepts connections into its backlog and never
