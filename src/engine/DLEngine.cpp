@@ -89,6 +89,9 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
         return parseQueue_.RemoveForPause(&paused.Site);
     };
     job->OnSiteFinished = [this](TSite* finished) { PostSiteFinished(finished); };
+    job->OnMakeReports = [this](TClientData& done) {
+        if (OnMakeReports) OnMakeReports(done);
+    };
     SortJobs();
     try {
         job->InitialiseDownload();

@@ -69,6 +69,9 @@ public:
     std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
     // Asked when a job lost its connection: 0 connected, 1 disconnected, 2 reconnecting.
     std::function<int(const std::string& message)> OnCheckConnection;
+    // Builds a finished site's reports (the report writers live above the
+    // engine); handed to every job.
+    std::function<void(TClientData& job)> OnMakeReports;
     // Answers the login dialog for jobs that are not automated; none = cannot ask.
     TLoginPrompt* LoginPrompt = nullptr;
 

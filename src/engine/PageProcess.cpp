@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class TFileKind { Page, Script, StyleSheet, Other };
-
-TFileKind KindOf(const std::string& name) {
-    if (IsPageAddress(name)) return TFileKind::Page;
-    const std::string extension = LowerCase(ExtractFileExt(name));
-    if (extension == ".js") return TFileKind::Script;
-    if (extension == ".css") return TFileKind::StyleSheet;
-    return TFileKind::Other;
-}
-
 // FileNameForEntry marks the entry as having had an extension added; asked
 // again before the new name is stored, it would then replace that extension
 // instead and give another name. The mark is set only where the name is
@@ -76,12 +66,35 @@ std::vector<std::string> LookupCandidates(const TSite& site, std::string link) {
 
 }  // namespace
 
+TFileKind FileKindOf(const std::string& name) {
+    if (IsPageAddress(name)) return TFileKind::Page;
+    const std::string extension = LowerCase(ExtractFileExt(name));
+    if (extension == ".js") return TFileKind::Script;
+    if (extension == ".css") return TFileKind::StyleSheet;
+    return TFileKind::Other;
+}
+
+void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
+             int level, const std::string& address, const std::string& output) {
+    switch (kind) {
+        case TFileKind::Script:
+            parser.ParseScript(mode, input, level, address, output);
+            break;
+        case TFileKind::StyleSheet:
+            parser.ParseCSS(mode, input, level, address, output);
+            break;
+        default:
+            parser.Parse(mode, input, level, address, output);
+            break;
+    }
+}
+
 void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
                  int index, const std::string& address, const std::string& localName) {
     const TFileDataHandle entry = files.Get(index);
     const std::string name = TypedLocalName(site, *entry);
     const std::string source = localName + ".temp";
-    const TFileKind kind = KindOf(name);
+    const TFileKind kind = FileKindOf(name);
     const bool parsed = kind != TFileKind::Other && (entry->GetFlags() & ffEmbedded) == 0 &&
                         !(mode == pmRewrite && site.NoReParse());
 
@@ -90,17 +103,7 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
         return;
     }
 
-    switch (kind) {
-        case TFileKind::Page:
-            parser.Parse(mode, source, index, address, name);
-            break;
-        case TFileKind::Script:
-            parser.ParseScript(mode, source, index, address, name);
-            break;
-        default:
-            parser.ParseCSS(mode, source, index, address, name);
-            break;
-    }
+    ParseAs(parser, kind, mode, source, index, address, name);
 
     if (mode == pmRewrite) {
         TLog::EventLog().Write("Delete: " + source);

@@ -15,6 +15,14 @@ namespace quillon {
 class TFileList;
 class TSite;
 
+// How a downloaded file is read: a page (empty or page-like extension), a
+// script (".js"), a style sheet (".css"), or not at all.
+enum class TFileKind { Page, Script, StyleSheet, Other };
+TFileKind FileKindOf(const std::string& name);
+// Runs the parser's pass for that kind over input (a page for Other).
+void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
+             int level, const std::string& address, const std::string& output);
+
 // Processes entry index of files, downloaded from address and stored as
 // localName + ".temp". Pages (an extension that IsPageAddress accepts), ".js"
 // scripts and ".css" style sheets are run through parser unless the entry is an

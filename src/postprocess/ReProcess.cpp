@@ -1,0 +1,329 @@
+#include "postprocess/ReProcess.h"
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/PageProcess.h"
+#include "engine/ParseThread.h"
+#include "engine/SiteLogs.h"
+#include "foundation/FileUtils.h"
+#include "foundation/NetUtils.h"
+#include "foundation/SysUtil2.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/QlnUtils.h"
+#include "sitemodel/SafePaths.h"
+#include "sitemodel/Site.h"
+
+namespace quillon {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& file) {
+    std::error_code ignored;
+    return fs::is_regular_file(file, ignored);
+}
+
+void RemoveQuietly(const std::string& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// The file the link admission is offered: the parser gives the folder for an
+// address that names one, or that ends in a folder.
+std::string LocalNameForLink(const std::string& address, std::string local) {
+    const bool folderGiven = !local.empty() && (local.back() == '/' || local.back() == '\\');
+    switch (AddressKindOf(address)) {
+        case akDirectory:
+            if (!folderGiven) local += '/';
+            local += "index.html";
+            break;
+        default:
+            if (folderGiven) {
+                const std::size_t query = address.find('?');
+                local += FileNameOfAddress(std::string_view(address).substr(0, query));
+                if (query != std::string::npos) local += address.substr(query);
+            }
+            break;
+    }
+    return local;
+}
+
+}  // namespace
+
+std::string_view StateText(int state) {
+    switch (state) {
+        case rpDone:
+            return "Done";
+        case rpReadingList:
+            return "Reading file list";
+        case rpReadingRecovery:
+            return "Reading recovery information";
+        case rpFindingFiles:
+            return "Finding files";
+        case rpReParsing:
+            return "Re-Parsing";
+        case rpFindingNewFiles:
+            return "Finding new files";
+        default:
+            return "Unknown operation";
+    }
+}
+
+TReProcessCommandInfo CommandInfo(TReProcessCommand command) {
+    constexpr std::uint8_t repair = rsRecover | rsReParse | rsFindNewFiles;
+    switch (command) {
+        case TReProcessCommand::ReParse:
+            return {"Re-Parsing Site", rsReParse};
+        case TReProcessCommand::Repair:
+            return {"Repairing Site", repair};
+        case TReProcessCommand::FindNewFiles:
+            return {"Finding new files", repair};
+        case TReProcessCommand::Import:
+            break;
+    }
+    return {"Importing", rsFindFiles | rsReParse | rsFindNewFiles};
+}
+
+std::string_view EndMessage(TReProcessCommand command, int newFiles) {
+    switch (command) {
+        case TReProcessCommand::ReParse:
+            return "Done";
+        case TReProcessCommand::Import:
+            return newFiles > 0 ? "I found new files on the site waiting to be doanloaded.  Use "
+                                  "update to fetch them."
+                                : "Done";
+        case TReProcessCommand::Repair:
+        case TReProcessCommand::FindNewFiles:
+            break;
+    }
+    if (newFiles > 0)
+        return "I found new files on the site waiting to be downloaded.  Use update to fetch them.";
+    return command == TReProcessCommand::Repair ? "Done" : "No new files were found.";
+}
+
+TReProcess::TReProcess() : DialProtectSource(TParseThread::DefaultDialProtectSource()) {}
+
+TReProcess::~TReProcess() = default;
+
+void TReProcess::Run(TSite& site, std::uint8_t steps) {
+    struct TBusy {
+        TSite& site;
+        explicit TBusy(TSite& s) : site(s) { site.Busy = true; }
+        ~TBusy() { site.Busy = false; }
+    } busy(site);
+    site_ = &site;
+    cancelled_ = false;
+    SetState(rpReadingList);
+    try {
+        RunSteps(steps);
+    } catch (...) {
+        // A list that cannot be read or written ends the run; the command's
+        // message is still shown by the caller.
+    }
+    parser_.reset();
+    files_.reset();
+    SetState(rpDone);
+    site_ = nullptr;
+}
+
+void TReProcess::RunSteps(std::uint8_t steps) {
+    files_ = std::make_unique<TDiskFileList>(site_->OldFolder, site_->Folder());
+    files_->Load(ListFile(), nullptr);
+
+    if (steps & rsRecover) {
+        const std::string recoverLog = SiteDataFile(site_->Folder(), "Recover.log");
+        if (Exists(recoverLog)) {
+            SetState(rpReadingRecovery);
+            ReadRecoverLog(recoverLog);
+        } else {
+            FindFiles(TWalk::TemporaryOnly);
+        }
+    }
+    if (steps & rsFindFiles) FindFiles(TWalk::AllFiles);
+    if (steps & rsReParse) ProcessPages(pmRewrite);
+    if (steps & rsFindNewFiles) ProcessPages(pmDiscover);
+
+    ForceDirectories(site_->DataFolder());
+    files_->Save(ListFile());
+}
+
+void TReProcess::SetState(int state) {
+    state_ = state;
+    if (OnState) OnState(*this);
+}
+
+void TReProcess::Progress() {
+    if (OnProgress) OnProgress(*this);
+}
+
+std::string TReProcess::ListFile() const {
+    return SiteDataFile(site_->Folder(), "FileList.cfg");
+}
+
+void TReProcess::StripLog(std::string_view line) const {
+    if (KeepsSiteLogs(site_->Folder()))
+        AppendTextLine(SiteDataFile(site_->Folder(), "Strip.log"), line);
+}
+
+void TReProcess::PrepareParser(TParseMode mode) {
+    parser_ = std::make_unique<TFastStripParser>();
+    // Pointed at the site as the download's own parse pass does, so that a
+    // re-parse writes the same links as the download did.
+    PointParserAtSite(*parser_, *site_);
+    // A folder that was never downloaded has no remote root yet: its files
+    // stand below the folder of the first start address.
+    if (site_->RemoteRoot().empty())
+        parser_->RootAddress = DirectoryOfAddress(parser_->RootAddress);
+    if (mode == pmRewrite) {
+        parser_->DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
+        std::error_code error;
+        if (!fs::exists(parser_->DialProtectPage, error)) {
+            fs::create_directories(fs::path(parser_->DialProtectPage).parent_path(), error);
+            fs::copy_file(DialProtectSource, parser_->DialProtectPage, error);
+        }
+    }
+    parser_->OnLocalName = [this](TAbstractStripParser&, const std::string& address,
+                                  const std::string& postData, std::string& localName,
+                                  bool& isLocal) {
+        isLocal = LookUp(address, postData, localName);
+    };
+    parser_->OnLink = [this](TAbstractStripParser&, const std::string& address,
+                             const std::string& postData, const std::string& localName, int,
+                             std::uint8_t isPage, std::uint8_t kind,
+                             const std::string& actionName) {
+        LinkFound(address, postData, localName, isPage, kind, actionName);
+    };
+}
+
+void TReProcess::ProcessPages(TParseMode mode) {
+    if (mode == pmRewrite) {
+        SetState(rpReParsing);
+    } else {
+        SetState(rpFindingNewFiles);
+        newFiles_ = 0;
+        primaryDepth_ = site_->PrimaryDepth() < 0 ? INT_MAX : site_->PrimaryDepth();
+        serverDepth_ = site_->ServerDepth() < 0 ? 0 : site_->ServerDepth();
+        otherDepth_ = site_->OtherDepth() < 0 ? INT_MAX : site_->OtherDepth();
+    }
+
+    // Every file the step parses advances the bar, so it counts them all.
+    progressMin_ = progressPosition_ = progressMax_ = 0;
+    for (int i = 0; i < files_->Count(); ++i) {
+        if (FileKindOf(files_->Get(i)->GetLocalName()) != TFileKind::Other) ++progressMax_;
+    }
+
+    PrepareParser(mode);
+    if (KeepsSiteLogs(site_->Folder())) RemoveQuietly(SiteDataFile(site_->Folder(), "Strip.log"));
+    StripLog("Reparse");
+
+    // Entries the scan adds are not themselves scanned: they are not on disk.
+    const int count = files_->Count();
+    for (int index = 0; index < count; ++index) {
+        const bool parsed = FileKindOf(files_->Get(index)->GetLocalName()) != TFileKind::Other;
+        ProcessEntry(mode, index);
+        if (!parsed) continue;
+        ++progressPosition_;
+        Progress();
+        if (cancelled_) return;
+    }
+    parser_.reset();
+    if (mode == pmDiscover && newFiles_ > 0) files_->Save(ListFile());
+}
+
+void TReProcess::ProcessEntry(TParseMode mode, int index) {
+    const TFileDataHandle entry = files_->Get(index);
+    const std::string name = SafeLocalName(site_->Folder(), entry->GetLocalName());
+    const std::string temporary = name + ".temp";
+    const bool marked = (entry->GetFlags() & ffTemporaryOnly) != 0;
+
+    if (FileKindOf(name) == TFileKind::Other) {
+        if (!marked || mode != pmRewrite) return;
+        std::error_code error;
+        fs::rename(temporary, name, error);
+        if (!error) entry->SetFlags(entry->GetFlags() & ~ffTemporaryOnly);
+        return;
+    }
+    if (!Exists(marked ? temporary : name)) return;
+    currentIndex_ = index;
+    ParseFile(mode, *entry, name);
+    currentIndex_ = -1;
+}
+
+void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string& name) {
+    const std::string temporary = name + ".temp";
+    const bool marked = (entry.GetFlags() & ffTemporaryOnly) != 0;
+    const TFileKind kind = FileKindOf(name);
+    const std::string address = entry.GetURL();
+    const int level = entry.Index();
+    StripLog("File: " + name);
+    try {
+        if (mode == pmDiscover) {
+            // Nothing is written: the file is read where it is.
+            ParseAs(*parser_, kind, mode, marked ? temporary : name, level, address, name);
+            return;
+        }
+        // A ".temp" beside an entry that is not marked is left from a transfer
+        // that broke off; the page on disk is the one to parse.
+        if (!marked) fs::copy_file(name, temporary, fs::copy_options::overwrite_existing);
+        ParseAs(*parser_, kind, mode, temporary, level, address, name);
+        RemoveQuietly(temporary);
+        entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
+
+        const fs::path page(name);
+        if (page.filename() == "index.html") {
+            const std::string sibling = (page.parent_path() / "index.htm").string();
+            if (Exists(sibling)) {
+                const std::string siblingTemporary = sibling + ".temp";
+                fs::copy_file(sibling, siblingTemporary, fs::copy_options::overwrite_existing);
+                ParseAs(*parser_, TFileKind::Page, mode, siblingTemporary, level, address, sibling);
+                RemoveQuietly(siblingTemporary);
+            }
+        }
+    } catch (const std::exception& error) {
+        if (OnError) OnError("Error parsing file: " + name + " " + error.what());
+        StripLog("Parse error: " + name + " " + error.what());
+        if (mode == pmRewrite && Exists(temporary)) {
+            std::error_code ignored;
+            fs::rename(temporary, name, ignored);
+            if (!ignored) entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
+        }
+    }
+}
+
+bool TReProcess::LookUp(const std::string& address, const std::string& postData,
+                        std::string& localName) {
+    const std::string proposed = localName;
+    if (LinkLookup(*site_, *files_, address, postData, localName)) return true;
+    const std::string indexless = StripIndexName(address);
+    if (indexless == address) return false;
+    localName = proposed;
+    return LinkLookup(*site_, *files_, indexless, postData, localName);
+}
+
+void TReProcess::LinkFound(const std::string& address, const std::string& postData,
+                           const std::string& localPath, std::uint8_t isPage, std::uint8_t kind,
+                           const std::string& actionName) {
+    TAdmissionRequest request;
+    request.Address = address;
+    // A form's data (a login's password among it) is never moved off https.
+    if (site_->RewriteHttps() && postData.empty() && StartsText("https://", address))
+        request.Address.replace(0, 8, "http://");
+    request.PostData = postData;
+    request.WebActionName = actionName;
+    request.Flags = kind;
+    request.LinkKind = isPage;
+    request.ParentIndex = currentIndex_;
+    request.LocalName = LocalNameForLink(request.Address, localPath);
+    request.PrimaryDepth = primaryDepth_;
+    request.ServerDepth = serverDepth_;
+    request.OtherDepth = otherDepth_;
+    const int before = files_->Count();
+    const TAdmission admission = AdmitLink(*site_, *files_, links_, std::move(request));
+    if (files_->Count() == before + 1) ++newFiles_;
+    if ((admission.Reject & ~rrAlreadyListed) == 0) StripLog("Added: " + address);
+}
+
+}  // namespace quillon
