@@ -246,7 +246,13 @@ void TClientData::PrepareContinue() {
             entry->SetRetries(0);
             Log("Was Aborted: " + entry->GetURL());
         }
-        if (IsSettled(entry->GetStatus()) || entry->GetRetries() == -1) ++DoneCount;
+        if (IsSettled(entry->GetStatus()) || entry->GetRetries() == -1) {
+            // Done also for the hand-out: a list rebuilt from disk (a repair
+            // or an import) leaves settled entries with a retry count of 0,
+            // which would keep the run waiting for them for ever.
+            entry->SetRetries(-1);
+            ++DoneCount;
+        }
         if (i > 0 && i % 1000 == 0) Log(std::to_string(i));
     }
     if (FileList.Count() == 0) Log("***FileList has no entries");
