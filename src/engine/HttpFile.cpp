@@ -1,13 +1,10 @@
 #include "engine/HttpFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "engine/CurlMulti.h"
+#include "engine/FileWriter.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpDate.h"
 #include "foundation/SysUtil2.h"
@@ -66,42 +63,6 @@ std::string AbsoluteLocation(const std::string& base, const std::string& locatio
 }
 
 }  // namespace
-
-// The body stream: TargetFile, created (truncated) at the start of a transfer.
-class TMyHTTP::BodyFile {
-public:
-    explicit BodyFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
-        if (fd_ < 0)
-            throw EOSError("Cannot create file \"" + path + "\". " + std::strerror(errno), errno);
-    }
-    ~BodyFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    BodyFile(const BodyFile&) = delete;
-    BodyFile& operator=(const BodyFile&) = delete;
-
-    // Empty on success, else the system's text for the failure.
-    std::string Write(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t written = ::write(fd_, data.data(), data.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return std::strerror(errno);
-            }
-            data.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return {};
-    }
-    std::string Close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? std::string() : std::string(std::strerror(errno));
-    }
-
-private:
-    int fd_;
-};
 
 TMyHTTP::TMyHTTP(CurlMulti& multi) : multi_(multi), easy_(curl_easy_init()) {
     if (easy_ == nullptr) throw Exception("curl_easy_init failed");
@@ -162,7 +123,7 @@ void TMyHTTP::Start(bool post) {
     try {
         if (!SafeAddress(URL)) throw Exception("Invalid characters in address: " + URL);
         Configure(post);
-        body_ = std::make_unique<BodyFile>(TargetFile);
+        body_ = std::make_unique<TQueuedFile>(TargetFile);
         multi_.Add(easy_, [this](CURLcode result) {
             inMulti_ = false;
             Finished(result);

@@ -3,8 +3,10 @@
 // TMyHTTP: one HTTP transfer at a time for a pool connection, on one reused
 // curl easy handle in the pool's multi handle. It sends the request, checks
 // the response header against the job's limits before any body byte is
-// stored, writes the body into TargetFile, watches for inactivity and turns
-// every way a transfer ends into one FileStatus plus a status code and texts.
+// stored, writes the body into TargetFile (beyond its first bytes on the
+// process's writer thread, see FileWriter.h), watches for inactivity and
+// turns every way a transfer ends into one FileStatus plus a status code and
+// texts. The file is complete and closed before OnDone runs.
 //
 // Main thread only. OnDone, OnData, OnLocationChange and CookieSink run on
 // that thread; OnDone may start the next transfer. Abort may raise OnDone
@@ -28,6 +30,7 @@ namespace quillon {
 
 class CurlMulti;
 class TFilterList;
+class TQueuedFile;
 
 // Status codes used where the server gave none.
 enum TInternalStatus : int {
@@ -108,8 +111,6 @@ public:
     void CheckTimeout(TDateTime now);
 
 private:
-    class BodyFile;
-
     void Start(bool post);
     void Configure(bool post);
     void Touch();
@@ -129,7 +130,7 @@ private:
     CurlMulti& multi_;
     CURL* easy_;
     QTimer watchdog_;
-    std::unique_ptr<BodyFile> body_;
+    std::unique_ptr<TQueuedFile> body_;  // TargetFile while a transfer runs
     std::string postBody_;
     struct curl_slist* headers_ = nullptr;
     bool inMulti_ = false;
