@@ -43,15 +43,7 @@ private:
 
 class DownloadingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::EnsureApplication();
-        dir_ = fs::temp_directory_path() /
-               ("quillon_downloading_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { test::EnsureApplication(); }
 
     // A slot handing out a fixed list of addresses, counting finished transfers.
     struct Feeder {
@@ -71,7 +63,8 @@ protected:
         };
     }
 
-    fs::path dir_;
+    testing::TempFolder temp_;
+    fs::path dir_ = temp_.Root();
     int counter_ = 0;
 };
 

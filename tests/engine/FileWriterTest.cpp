@@ -12,27 +12,19 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "engine/CurlMulti.h"
 #include "engine/HttpFile.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/Exceptions.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // count bytes that depend on their offset and on seed, so that a chunk
 // stored twice, lost or out of place shows in the file.
@@ -42,23 +34,6 @@ std::string Pattern(std::size_t count, unsigned seed) {
         text[k] = static_cast<char>((k * 131 + k / 251 + seed * 17) % 251);
     return text;
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("quillon-writer-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 TEST(TQueuedFileTest, StoresEveryByteInOrder) {
     struct Row {
@@ -74,7 +49,8 @@ TEST(TQueuedFileTest, StoresEveryByteInOrder) {
         {"a chunk larger than the queue", 100, 1000, {50, 64 * 1024, 10, 64 * 1024}},
         {"empty writes", 10, 100, {0, 20, 0, 200, 0}},
     };
-    TempFolder folder;
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Case);
         const fs::path path = folder / "file";
@@ -87,12 +63,13 @@ TEST(TQueuedFileTest, StoresEveryByteInOrder) {
             expected += chunk;
         }
         EXPECT_EQ(file.Close(), "");
-        EXPECT_TRUE(ReadFile(path) == expected) << fs::file_size(path) << " bytes stored";
+        EXPECT_TRUE(testing::FileText(path) == expected) << fs::file_size(path) << " bytes stored";
     }
 }
 
 TEST(TQueuedFileTest, FilesWrittenTogetherKeepTheirOwnBytes) {
-    TempFolder folder;
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
     constexpr int kFiles = 4, kChunks = 120;
     std::vector<std::unique_ptr<TQueuedFile>> files;
     std::vector<std::string> expected(kFiles);
@@ -109,11 +86,12 @@ TEST(TQueuedFileTest, FilesWrittenTogetherKeepTheirOwnBytes) {
     // Closed in another order than they were filled.
     for (int f = kFiles - 1; f >= 0; --f) EXPECT_EQ(files[f]->Close(), "");
     for (int f = 0; f < kFiles; ++f)
-        EXPECT_TRUE(ReadFile(folder / std::to_string(f)) == expected[f]) << "file " << f;
+        EXPECT_TRUE(testing::FileText(folder / std::to_string(f)) == expected[f]) << "file " << f;
 }
 
 TEST(TQueuedFileTest, DestroyedWithoutCloseStillStoresEverything) {
-    TempFolder folder;
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
     const fs::path path = folder / "file";
     std::string expected;
     {
@@ -124,13 +102,14 @@ TEST(TQueuedFileTest, DestroyedWithoutCloseStillStoresEverything) {
             expected += chunk;
         }
     }
-    EXPECT_TRUE(ReadFile(path) == expected) << fs::file_size(path) << " bytes stored";
+    EXPECT_TRUE(testing::FileText(path) == expected) << fs::file_size(path) << " bytes stored";
 }
 
 TEST(TQueuedFileTest, WriteWaitsWhileTheQueueIsFull) {
     // The file is a pipe nobody reads at first: once the pipe is full the
     // writer thread is stuck, and the writes must stop when the queue is.
-    TempFolder folder;
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
     const std::string path = (folder / "fifo").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -182,7 +161,8 @@ TEST(TQueuedFileTest, FailedWriteIsReportedByTheNextWriteAndByClose) {
 }
 
 TEST(TQueuedFileTest, UncreatableFileRaisesOSError) {
-    TempFolder folder;
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
     const std::string path = (folder / "missing" / "file").string();
     try {
         TQueuedFile file(path);
@@ -205,7 +185,7 @@ protected:
         http_.TargetFile = (folder_ / "body.temp").string();
         http_.OnDone = [this] {
             ++doneCount_;
-            storedAtDone_ = ReadFile(http_.TargetFile);
+            storedAtDone_ = testing::FileText(http_.TargetFile);
         };
     }
 
@@ -239,7 +219,8 @@ protected:
         return server;
     }
 
-    TempFolder folder_;
+    testing::TempFolder temp_;
+    fs::path folder_ = temp_.Root();
     CurlMulti multi_;
     TMyHTTP http_{multi_};
     int doneCount_ = 0;

@@ -132,14 +132,9 @@ class HttpFileTest : public ::testing::Test {
 protected:
     HttpFileTest() {
         test::EnsureApplication();
-        dir_ = fs::temp_directory_path() /
-               ("quillon-http-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
         http_.TargetFile = (dir_ / "body.temp").string();
         http_.OnDone = [this] { ++doneCount_; };
     }
-    ~HttpFileTest() override { fs::remove_all(dir_); }
 
     // Runs one transfer to its end.
     void Fetch(const std::string& url, std::optional<std::string> post = std::nullopt) {
@@ -161,7 +156,8 @@ protected:
         return server;
     }
 
-    fs::path dir_;
+    testing::TempFolder temp_;
+    fs::path dir_ = temp_.Root();
     CurlMulti multi_;
     TMyHTTP http_{multi_};
     int doneCount_ = 0;

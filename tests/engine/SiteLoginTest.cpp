@@ -184,15 +184,7 @@ private:
 
 class SiteLoginTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::EnsureApplication();
-        folder_ = fs::temp_directory_path() /
-                  ("quillon_login_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { test::EnsureApplication(); }
 
     // A login temporary file: in the system temporary folder, named "QLN...",
     // readable by its owner only.
@@ -204,7 +196,8 @@ protected:
                   fs::perms::owner_read | fs::perms::owner_write);
     }
 
-    fs::path folder_;
+    testing::TempFolder temp_;
+    fs::path folder_ = temp_.Root();
 };
 
 TEST_F(SiteLoginTest, DecidesFromTheSiteAndThePrompt) {
