@@ -183,6 +183,16 @@ void WriteFileDurably(const std::string& path, std::string_view content, unsigne
     }
 }
 
+void ReplaceFileDurably(const std::string& path, std::string_view content, unsigned mode) {
+    const std::string temporary = path + ".tmp";
+    WriteFileDurably(temporary, content, mode);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        std::remove(temporary.c_str());
+        throw EOSError("Cannot replace \"" + path + "\": " + std::strerror(code), code);
+    }
+}
+
 std::string ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseFileError("Cannot open file", path, errno);

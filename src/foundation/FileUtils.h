@@ -45,6 +45,12 @@ std::int64_t FileSizeOf(const std::string& path);
 // removes the partial file.
 void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode = 0644);
 
+// Replaces path as one step: writes content durably to "<path>.tmp" and renames
+// it over path, so that a failure leaves the previous file. Raises EOSError
+// ("Cannot replace \"<path>\": <system text>" when the rename fails, the
+// temporary file then removed).
+void ReplaceFileDurably(const std::string& path, std::string_view content, unsigned mode = 0644);
+
 // The whole content of a file; raises EOSError when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 

@@ -165,13 +165,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Save(const std::string& fileName) const {
-    const std::string temporary = fileName + ".tmp";
-    WriteFileDurably(temporary, Text(), 0600);
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw EOSError("Cannot replace \"" + fileName + "\": " + std::strerror(code), code);
-    }
+    ReplaceFileDurably(fileName, Text(), 0600);
 }
 
 }  // namespace quillon

@@ -130,14 +130,8 @@ void TDiskFileList::LoadFinished(unsigned generation) {
 void TDiskFileList::Save(const std::string& fileName) {
     const std::string datName = DatFileName(fileName);
     try {
-        const std::string temporary = datName + ".tmp";
         // Owner only: a form's post data, a login's password among it, is stored.
-        WriteFileDurably(temporary, SaveText(), 0600);
-        if (std::rename(temporary.c_str(), datName.c_str()) != 0) {
-            const int code = errno;
-            DeleteFileIfExists(temporary);
-            throw EOSError("Cannot replace \"" + datName + "\": " + std::strerror(code), code);
-        }
+        ReplaceFileDurably(datName, SaveText(), 0600);
     } catch (const std::exception& e) {
         TLog::EventLog().Write(std::string("WriteFileListHTML: ") + e.what());
         throw;

@@ -214,14 +214,7 @@ void TSite::WriteSiteCopy() {
     ForceDirectories(folder);  // a failure shows as the write's error
     std::string entry;
     WriteEntry(entry);
-    const std::string fileName = folder + "Quillon.dat";
-    const std::string temporary = fileName + ".tmp";
-    WriteFileDurably(temporary, entry, 0600);
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw EOSError("Cannot replace \"" + fileName + "\": " + std::strerror(code), code);
-    }
+    ReplaceFileDurably(folder + "Quillon.dat", entry, 0600);
     FolderCopyDirty = false;
 }
 

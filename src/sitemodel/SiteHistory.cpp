@@ -151,13 +151,11 @@ void TSiteHistory::Save() const noexcept {
         text += site->Folder() + ";" + std::to_string(item.ScheduleRefNo) + ";" +
                 DayCountText(item.When) + "\r\n";
     }
-    const std::string temporary = fileName_ + ".tmp";
     try {
-        WriteFileDurably(temporary, text);
+        ReplaceFileDurably(fileName_, text);
     } catch (const std::exception&) {
-        return;  // the previous file stays
+        // The previous file stays.
     }
-    if (std::rename(temporary.c_str(), fileName_.c_str()) != 0) DeleteFileIfExists(temporary);
 }
 
 }  // namespace quillon
