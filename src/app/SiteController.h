@@ -1,0 +1,166 @@
+#pragma once
+
+// TSiteController: what the main window does with sites that is not a
+// widget. It owns the program's long-lived objects (the site list with its
+// trees, the update groups, the download history, the paused-site list and
+// the download engine), loads and saves their files, starts site downloads
+// by hand, by name and by schedule, reacts when a site download ends, and
+// keeps the limits of unattended runs. The command line drives it now; the
+// main window will drive the same object.
+//
+// Main thread only; a Qt event loop must run for downloads to progress.
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/SiteOutcome.h"
+#include "engine/ActiveList.h"
+#include "engine/DLEngine.h"
+#include "foundation/DateTime.h"
+#include "postprocess/ReProcess.h"
+#include "sitemodel/Schedules.h"
+#include "sitemodel/SiteHistory.h"
+#include "sitemodel/SiteList.h"
+
+namespace quillon {
+
+class TUserInterface;
+
+// The busy guard's warning.
+inline constexpr std::string_view kSiteBusyText =
+    "This function is not available while the site is being downloaded";
+
+class TSiteController {
+public:
+    using TClock = std::function<TDateTime()>;
+
+    // StartGlobals must have run: the data folder, the settings and the
+    // "NewData.dat" writer come from there. ui must outlive the controller;
+    // observer (the status display) and loginPrompt may be null.
+    explicit TSiteController(TUserInterface& ui, TEngineObserver* observer = nullptr,
+                             TLoginPrompt* loginPrompt = nullptr);
+    // Saves what Shutdown saves, unless Shutdown ran.
+    ~TSiteController();
+    TSiteController(const TSiteController&) = delete;
+    TSiteController& operator=(const TSiteController&) = delete;
+
+    // Start-up of the data: the update groups ("NewData.dat"), the sites
+    // ("Sites.dat", falling back to "Sites.bak"; the ui is told
+    // kSitesFileUnreadable and kBackupUnreadable), the history ("history.dat",
+    // 50 entries) and the paused-site list ("active.dat"); paused entries
+    // whose site is gone are removed and logged "Active site can't be found:
+    // <id>". The engine takes the connection settings.
+    TSitesLoadResult Start();
+    // Shut-down: saves "Sites.dat" (see SaveSitesFile), the update groups,
+    // the history and the settings ("Globals.dat").
+    void Shutdown();
+
+    // Where "now" comes from (the system clock by default); sites take it too.
+    void SetClock(TClock clock);
+    TDateTime Now() const;
+
+    TSiteList& Sites() { return *sites_; }
+    TScheduleList& Groups() { return *groups_; }
+    TSiteHistory& History() { return *history_; }
+    TActiveList& PausedList() { return *paused_; }
+    TDLEngine& Engine() { return *engine_; }
+
+    // The first site whose name is name, ignoring case; nullptr when none.
+    TSite* SiteNamed(std::string_view name);
+
+    // Saves "Sites.dat". A failure shows "Error writing site list: <message>"
+    // and puts the backup back when "Sites.dat" is missing afterwards.
+    void SaveSitesFile();
+
+    // A new site appended to the list (the caller fills it in, then calls
+    // PlaceNewSite or DiscardNewSite).
+    TSite& NewSite();
+    // A filled-in new site: its folder gets its trailing "/", Action becomes
+    // Strip, it goes under category (a site node stands for its parent; null:
+    // the first tree node) and into its update group's node, and the sites
+    // file is saved.
+    void PlaceNewSite(TSite& site, TTreeNode* category = nullptr);
+    void DiscardNewSite(TSite& site);
+
+    // Starts a download of site with its Action (see the class notes in
+    // SiteController.cpp). True when it started. Read-only and active sites
+    // are refused: attended with an error box or the busy warning,
+    // unattended with a log line only. Exceptions of the engine's start
+    // propagate after they were logged.
+    bool DoGo(TSite* site, bool unattended, bool parseOnly = false);
+    // "-download": quotes around text are dropped; every site whose name, or
+    // whose update group's name, is text (ignoring case) is started
+    // unattended, each with the status messages "Downloading site: <name>"
+    // and "Download complete" / "Error: Unable to download site". No match:
+    // "Unable to find site or group: <text>". Returns how many started.
+    int DownloadByName(std::string text);
+    // Starts every site whose scheduled time has come (several in one pass);
+    // a failing start ends the pass.
+    void StartScheduledSites(bool unattended);
+    // Every paused site, from the last to the first, attended.
+    void ResumePaused();
+
+    // The one-minute timer: scheduled starts and the online-time limit.
+    void StartTimer();
+    void StopTimer();
+    void OneMinuteTick();
+
+    // Quick-pauses every site download (Continue resumes it), or aborts
+    // every one.
+    void PauseAll();
+    void AbortAll();
+
+    // The action of the next download, with the busy guard: Full download,
+    // Update, Resume (ContinueStrip when offered, else ContinueUpdate). False
+    // when the site is busy or the action is not offered.
+    bool SetAction(TSite& site, SiteAction action);
+
+    // Re-parse, repair or find new files on a site that is not active ("Can't
+    // reparse a site which is currently active." otherwise); progress goes to
+    // onProgress. Returns the run's end message, empty when refused.
+    std::string ReProcessSite(TSite& site, TReProcessCommand command,
+                              const TReProcess::TNotify& onProgress = {});
+
+    // Open site: the folder as a downloaded site; the ui is told the outcome
+    // with the texts of the main window. Returns the site, or null.
+    TSite* OpenSite(const std::string& folder);
+    // Every direct subfolder; returns how many sites were added.
+    int OpenSites(const std::string& folder);
+
+    // Import of a folder the program did not download: a new site for
+    // address in folder, its file list read or built from the files there,
+    // its RootFile chosen, Action Update. Returns the site, or null after
+    // "Error importing site." (logged "Import: <message>").
+    TSite* ImportSite(const std::string& folder, const std::string& address,
+                      const std::string& name, TTreeNode* category = nullptr);
+
+    // Deletes a site (busy guard): its files first when withFiles, then the
+    // site itself when withSite. The sites file is saved.
+    bool DeleteSite(TSite& site, bool withSite, bool withFiles);
+
+    // Unattended-run state.
+    bool AutomaticMode = false;
+    bool ScheduledRun = false;
+    bool DisconnectWhenDone = false;
+    bool CloseRequested = false;
+    bool ShutdownRequested = false;
+    TDateTime OnlineSince = 0;
+    int RunFileBase = 0;
+
+    // Raised after the reactions to each finished site download, with what
+    // its end meant; and when no site download is left running.
+    std::function<void(TSite& site, TEndStatus status, const TSiteOutcome& outcome)> OnSiteOutcome;
+    std::function<void()> OnIdle;
+
+    // Every file a site download finished, after the controller's checks
+    // (for a display that lists files).
+    std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
+
+private:
+    // (members: the implementation's choice)
+};
+
+}  // namespace quillon

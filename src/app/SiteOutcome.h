@@ -1,0 +1,30 @@
+#pragma once
+
+// How a site record changes when its download ends: the next action, the
+// actions offered, the update time and the page the copy opens at.
+
+#include <string>
+
+#include "engine/ClientData.h"
+#include "foundation/DateTime.h"
+
+namespace quillon {
+
+class TSite;
+
+struct TSiteOutcome {
+    // For the status window's error list, after the site's name
+    // (": Error downloading site: ..."); empty when there is nothing to say.
+    std::string Message;
+    // The run ended with errors (NotStarted other than aborted, StreamError,
+    // ParseError, AbortedNotWorking and the rest); Complete, Aborted(And
+    // Working), DisconnectedWhileAborted and Paused did not.
+    bool Errors = false;
+};
+
+// Sets Action, Actions, LastUpdate (to now) and RootFile of site for a run
+// that ended with status; endCode and endText are the run's (NotStarted).
+TSiteOutcome ApplyEndStatus(TSite& site, TEndStatus status, int endCode, const std::string& endText,
+                            TDateTime now);
+
+}  // namespace quillon
