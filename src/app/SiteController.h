@@ -10,7 +10,9 @@
 //
 // Main thread only; a Qt event loop must run for downloads to progress.
 
+#include <QObject>
 #include <QTimer>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +66,7 @@ public:
 
     TSiteList& Sites() { return *sites_; }
     TScheduleList& Groups() { return *groups_; }
+    // The history and the paused-site list exist from Start on.
     TSiteHistory& History() { return *history_; }
     TActiveList& PausedList() { return *paused_; }
     TDLEngine& Engine() { return *engine_; }
@@ -84,6 +87,11 @@ public:
     // file is saved.
     void PlaceNewSite(TSite& site, TTreeNode* category = nullptr);
     void DiscardNewSite(TSite& site);
+    // What a site's one-off schedule asks for once the site was added or
+    // edited: SchWhen 0 starts it (attended; exceptions as DoGo), 1 nothing,
+    // a day sets ScheduledRun and starts the sites that are due
+    // (unattended).
+    void ApplyOneOffSchedule(TSite& site);
 
     // Starts a download of site with its Action (see the class notes in
     // SiteController.cpp). True when it started. Read-only and active sites
@@ -95,7 +103,8 @@ public:
     // whose update group's name, is text (ignoring case) is started
     // unattended, each with the status messages "Downloading site: <name>"
     // and "Download complete" / "Error: Unable to download site". No match:
-    // "Unable to find site or group: <text>". Returns how many started.
+    // "Unable to find site or group: <text>". A start that raises shows
+    // "Error: <message>" and the next site is tried. Returns how many started.
     int DownloadByName(std::string text);
     // Starts every site whose scheduled time has come (several in one pass);
     // a failing start ends the pass.
@@ -114,8 +123,9 @@ public:
     void AbortAll();
 
     // The action of the next download, with the busy guard: Full download,
-    // Update, Resume (ContinueStrip when offered, else ContinueUpdate). False
-    // when the site is busy or the action is not offered.
+    // Update, Resume (ContinueStrip when offered, else ContinueUpdate). A
+    // full download is confirmed first (Ask). False when the site is busy,
+    // the action is not offered or the question was answered No.
     bool SetAction(TSite& site, SiteAction action);
 
     // Re-parse, repair or find new files on a site that is not active ("Can't
@@ -159,8 +169,44 @@ public:
     // (for a display that lists files).
     std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
 
+    // Gives the engine the connection settings (parallel connections,
+    // time-out, proxy, SOCKS, user agent); after the settings changed.
+    void ApplyEngineSettings();
+
 private:
-    // (members: the implementation's choice)
+    // SiteController.cpp
+    void UseClock(TSite& site);
+    void PlaceSite(TSite& site, TTreeNode* category);
+    void ReportException(const std::exception& error);
+    // Runs work from the event loop, after the current notification.
+    void Post(std::function<void()> work);
+
+    // SiteStarts.cpp
+    void CheckFileLimits();
+    bool Active(const TSite& site);
+
+    // SiteEvents.cpp
+    void SiteDone(TClientData& job);
+    void AllDownloaded();
+    void FileDone(TClientData& job, const TDownloadResult& result);
+    void AfterSiteDone(int siteId, TEndStatus status, const TSiteOutcome& outcome);
+    void RaiseIdleWhenDone();
+    void EndOfRun();
+
+    TUserInterface& ui_;
+    TClock clock_;
+    std::unique_ptr<TScheduleList> groups_;
+    std::unique_ptr<TSiteList> sites_;
+    std::unique_ptr<TSiteHistory> history_;  // from Start on
+    std::unique_ptr<TActiveList> paused_;    // from Start on
+    std::unique_ptr<TDLEngine> engine_;
+    bool started_ = false;
+    bool shutDown_ = false;
+    bool fileLimitCheckPosted_ = false;
+    // Destroyed first: no queued call or tick reaches a controller that is
+    // being taken apart.
+    QTimer timer_;
+    QObject context_;
 };
 
 }  // namespace quillon

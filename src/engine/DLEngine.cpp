@@ -139,8 +139,12 @@ void TDLEngine::SiteFinished(TSite* site, int parseErrorCode) {
     auto at = std::find_if(jobs_.begin(), jobs_.end(),
                            [site](const auto& job) { return &job->Site == site; });
     if (at == jobs_.end()) return;  // a second finish for the same site
+    TClientData* const finishing = at->get();
+    finishing->ParseDone(parseErrorCode);
+    // The site-done handlers may have started other jobs: find this one again.
+    at = std::find_if(jobs_.begin(), jobs_.end(),
+                      [finishing](const auto& job) { return job.get() == finishing; });
     TClientData& job = **at;
-    job.ParseDone(parseErrorCode);
     TDownloadClient& slot = job.Slot;
     if (shownSlot_ == &slot) shownSlot_ = nullptr;
     finishedFileCount_ += job.FileList.Count();

@@ -1,0 +1,218 @@
+// The controller's long-lived objects: creation, start-up load, shut-down
+// save, and new sites.
+//
+// Class notes. A site download is started by DoGo (by hand, by name, by
+// schedule or from the paused list); it marks the site Busy and lists it in
+// the paused-site list until the download is brought to an end. The engine
+// tells the controller when each site download ends (SiteEvents.cpp); the
+// site then takes its next action from the end status, goes into the history
+// and the sites file is saved. An unattended start (by name or schedule) also
+// opens an unattended run: OnlineSince and RunFileBase are set as a dial-up
+// connection would set them, the limits SchMaxTime, SchMaxAllFiles and
+// SchMaxSiteFiles apply while AutomaticMode is on, and the run ends when its
+// last site download has ended. Dial-up is not available: its steps are
+// skipped and the connection always counts as present.
+
+#include "app/SiteController.h"
+
+#include "app/UserInterface.h"
+#include "foundation/Commands.h"
+#include "foundation/DataStreamer.h"
+#include "foundation/Globals.h"
+#include "foundation/Logging.h"
+#include "foundation/SysUtil2.h"
+#include "postprocess/Reports.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kHistoryEntries = 50;
+
+std::string DataFile(const char* name) {
+    return ProgramFolders().DataFolder + name;
+}
+
+}  // namespace
+
+TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
+                                 TLoginPrompt* loginPrompt)
+    : ui_(ui),
+      clock_(&quillon::Now),
+      groups_(std::make_unique<TScheduleList>(NewDataStreamer())),
+      sites_(std::make_unique<TSiteList>()),
+      engine_(std::make_unique<TDLEngine>(observer)) {
+    sites_->SetSchedules(groups_.get());
+    engine_->LoginPrompt = loginPrompt;
+    engine_->OnSiteDone = [this](TClientData& job) { SiteDone(job); };
+    engine_->OnAllDownloaded = [this] { AllDownloaded(); };
+    engine_->OnFileDone = [this](TClientData& job, const TDownloadResult& result) {
+        FileDone(job, result);
+    };
+    // Without dial-up the connection is always there.
+    engine_->OnCheckConnection = [](const std::string&) { return int(ccConnected); };
+    engine_->OnMakeReports = [](TClientData& job) { MakeSiteReports(job); };
+    ApplyEngineSettings();
+    timer_.setInterval(60000);
+    QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { OneMinuteTick(); });
+}
+
+TSiteController::~TSiteController() {
+    timer_.stop();
+    if (shutDown_) return;
+    try {
+        Shutdown();
+    } catch (const std::exception& error) {
+        TLog::EventLog().Write(std::string("Shutdown: ") + error.what());
+    }
+}
+
+void TSiteController::ApplyEngineSettings() {
+    const TSettings& settings = Settings();
+    engine_->SetConnectionCount(settings.Paralel);
+    engine_->SetTimeOut(settings.TimeOut);
+    engine_->ApplyProxySettings();
+    engine_->SetSocks(settings.SocksAuthenticate, settings.SocksServer, settings.SocksPort,
+                      settings.SocksLevel, settings.SocksUserCode, settings.SocksPassword);
+    engine_->SetUserAgent(settings.CustomReferer);
+}
+
+TSitesLoadResult TSiteController::Start() {
+    TLog& log = TLog::EventLog();
+    // The update groups come first: the sites refer to them.
+    try {
+        NewDataStreamer().Load();
+    } catch (const std::exception& error) {
+        log.Write(std::string("Read NewData.dat: ") + error.what());
+    }
+    const TSitesLoadResult result =
+        LoadSites(*sites_, ProgramFolders().DataFolder, Settings().DefaultRoot);
+    if (result.SitesFileFailed) ui_.ShowWarning(std::string(kSitesFileUnreadable));
+    if (result.BackupFailed) ui_.ShowError(std::string(kBackupUnreadable));
+    sites_->SetSchedules(groups_.get());
+    for (int i = 0; i < sites_->Count(); ++i) UseClock(sites_->Item(i));
+
+    history_ = std::make_unique<TSiteHistory>(DataFile("history.dat"), kHistoryEntries, *sites_);
+    paused_ = std::make_unique<TActiveList>(*sites_, CommandManager(), DataFile("active.dat"));
+    const std::vector<int> ids = paused_->Ids();
+    for (int id : ids) {
+        if (sites_->SiteByNumber(id) != nullptr) continue;
+        paused_->Remove(id);
+        log.Write("Active site can't be found: " + std::to_string(id));
+    }
+    ApplyEngineSettings();
+    started_ = true;
+    return result;
+}
+
+void TSiteController::Shutdown() {
+    shutDown_ = true;
+    TLog::EventLog().Write("Starting FormDestroy");
+    // Nothing was read before Start: writing now would replace the user's files.
+    if (started_) {
+        SaveSitesFile();
+        try {
+            groups_->Save();
+        } catch (const std::exception& error) {
+            ui_.ShowError(error.what());
+        }
+        history_->Save();
+    }
+    SaveGlobals();
+    TLog::EventLog().Write("Ending FormDestroy");
+}
+
+void TSiteController::SetClock(TClock clock) {
+    clock_ = clock ? std::move(clock) : TClock(&quillon::Now);
+    for (int i = 0; i < sites_->Count(); ++i) sites_->Item(i).RecomputeNextDownloadTime();
+}
+
+TDateTime TSiteController::Now() const {
+    return clock_();
+}
+
+void TSiteController::UseClock(TSite& site) {
+    site.SetClock([this] { return Now(); });
+    site.RecomputeNextDownloadTime();
+}
+
+TSite* TSiteController::SiteNamed(std::string_view name) {
+    for (int i = 0; i < sites_->Count(); ++i) {
+        TSite& site = sites_->Item(i);
+        if (SameText(site.Name(), name)) return &site;
+    }
+    return nullptr;
+}
+
+void TSiteController::SaveSitesFile() {
+    // SaveSites keeps the previous file as the backup and puts it back when
+    // the new one could not take its place.
+    try {
+        SaveSites(*sites_, ProgramFolders().DataFolder);
+    } catch (const std::exception& error) {
+        ui_.ShowError(std::string("Error writing site list: ") + error.what());
+    }
+}
+
+TSite& TSiteController::NewSite() {
+    TSite& site = sites_->NewSite();
+    UseClock(site);
+    site.FolderCopyDirty = true;
+    return site;
+}
+
+void TSiteController::PlaceSite(TSite& site, TTreeNode* category) {
+    TSiteTree& tree = sites_->SiteTree();
+    if (category == nullptr) category = tree.First();
+    if (category != nullptr && category->Kind() == nkSite) category = category->Parent();
+    tree.InsertSite(category, site);
+    sites_->AddToGroupTree(site);
+}
+
+void TSiteController::PlaceNewSite(TSite& site, TTreeNode* category) {
+    if (!site.Folder().empty() && site.Folder().back() != '/') site.SetFolder(site.Folder() + "/");
+    site.SetAction(saStrip);
+    PlaceSite(site, category);
+    SaveSitesFile();
+}
+
+void TSiteController::ApplyOneOffSchedule(TSite& site) {
+    switch (site.SchWhen()) {
+        case 0:
+            DoGo(&site, false);
+            break;
+        case 1:
+            break;
+        default:
+            ScheduledRun = true;
+            StartScheduledSites(true);
+            break;
+    }
+}
+
+void TSiteController::DiscardNewSite(TSite& site) {
+    const int index = sites_->IndexOf(site);
+    if (index >= 0) sites_->DeleteSite(index);
+}
+
+void TSiteController::ReportException(const std::exception& error) {
+    if (AutomaticMode)
+        ui_.ErrorListMessage(std::string("Exception: ") + error.what());
+    else
+        ui_.ShowError(error.what());
+}
+
+void TSiteController::Post(std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, work = std::move(work)] {
+            try {
+                work();
+            } catch (const std::exception& error) {
+                ReportException(error);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace quillon
