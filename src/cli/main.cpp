@@ -1,33 +1,36 @@
-#include <cstring>
+#include <QCoreApplication>
 #include <iostream>
+#include <string>
+#include <vector>
 
-namespace {
-
-void PrintUsage(std::ostream& out) {
-    out << "Marlowe Pro " << QUILLON_VERSION << " - copies web sites to the local disk\n"
-        << "\n"
-        << "Usage: quillon [--version] [--help]\n"
-        << "\n"
-        << "  --version   print the version and exit\n"
-        << "  --help      print this text and exit\n";
-}
-
-}  // namespace
+#include "cli/CliSession.h"
+#include "cli/CommandLine.h"
+#include "cli/RunCommand.h"
+#include "cli/Usage.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "Marlowe Pro " << QUILLON_VERSION << "\n";
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            PrintUsage(std::cout);
-            return 0;
-        }
-        std::cerr << "quillon: unknown option '" << argv[i] << "'\n\n";
-        PrintUsage(std::cerr);
-        return 2;
+    using namespace quillon;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    TCommandLine line;
+    try {
+        line = ParseCommandLine(arguments);
+    } catch (const ECommandLineError& error) {
+        std::cerr << "quillon: " << error.what() << "\nTry 'quillon --help'.\n";
+        return ecCommandLine;
     }
-    PrintUsage(std::cout);
-    return 0;
+    if (line.Command == TCliCommand::Version) {
+        std::cout << "Marlowe Pro " << QUILLON_VERSION << "\n";
+        return ecDone;
+    }
+    if (line.Command == TCliCommand::Help || line.HelpAsked) {
+        std::cout << CommandUsage(line.Command);
+        return ecDone;
+    }
+    QCoreApplication application(argc, argv);
+    try {
+        return RunProgram(line);
+    } catch (const std::exception& error) {
+        std::cerr << "quillon: " << error.what() << "\n";
+        return ecFailed;
+    }
 }

@@ -128,6 +128,81 @@ std::string WriteValue(Password<const std::string> password) {
     return EncodePasswordText(password.text);
 }
 
+// Strict readers for a value typed by the user: false when text is not of
+// the field's form, and the field is then untouched.
+bool ParseStrict(const std::string& text, int& field) {
+    return ParseWholeNumber(text, field);
+}
+bool ParseStrict(const std::string& text, bool& field) {
+    for (std::string_view on : {"1", "yes", "true", "on"}) {
+        if (SameText(text, on)) {
+            field = true;
+            return true;
+        }
+    }
+    for (std::string_view off : {"0", "no", "false", "off"}) {
+        if (SameText(text, off)) {
+            field = false;
+            return true;
+        }
+    }
+    return false;
+}
+bool ParseStrict(const std::string& text, TDateTime& field) {
+    return ParseDayCount(text, field);
+}
+bool ParseStrict(const std::string& text, std::string& field) {
+    // One line: the settings file keeps one value per line.
+    if (text.find_first_of("\r\n") != std::string::npos) return false;
+    field = text;
+    return true;
+}
+bool ParseStrict(const std::string& text, TDialProtection& field) {
+    return DialProtectionFromWord(text, field);
+}
+bool ParseStrict(const std::string& text, Password<std::string> password) {
+    return ParseStrict(text, password.text);
+}
+
+std::string_view ExpectedForm(int) {
+    return "a whole number";
+}
+std::string_view ExpectedForm(bool) {
+    return "1 or 0 (yes/no, true/false, on/off)";
+}
+std::string_view ExpectedForm(TDateTime) {
+    return "a day count";
+}
+std::string_view ExpectedForm(const std::string&) {
+    return "a single line of text";
+}
+std::string_view ExpectedForm(TDialProtection) {
+    return "None, Low, LowMed, Medium or Total";
+}
+std::string_view ExpectedForm(Password<std::string>) {
+    return ExpectedForm(std::string());
+}
+
+// The text of a field for SettingText: the stored form, a password in plain.
+std::string PlainText(const auto& field) {
+    return WriteValue(field);
+}
+std::string PlainText(Password<const std::string> password) {
+    return password.text;
+}
+
+template <class Text>
+constexpr bool IsPasswordField(const Password<Text>&) {
+    return true;
+}
+constexpr bool IsPasswordField(const auto&) {
+    return false;
+}
+
+Exception UnknownSetting(std::string_view key) {
+    return Exception("Unknown setting: " + std::string(key));
+}
+
 std::mutex handlerLock;
 TSettingsErrorHandler& ErrorHandler() {
     static TSettingsErrorHandler handler;
@@ -232,6 +307,34 @@ void TSettings::Save(const std::string& fileName) const {
     } catch (const std::exception& e) {
         ReportError(std::string("Error writing settings file: ") + e.what());
     }
+}
+
+std::vector<TSettingText> SettingTexts(const TSettings& settings) {
+    std::vector<TSettingText> texts;
+    VisitSettings(settings, [&](std::string_view key, const auto& field) {
+        texts.push_back({std::string(key), PlainText(field), IsPasswordField(field)});
+    });
+    return texts;
+}
+
+TSettingText SettingText(const TSettings& settings, std::string_view key) {
+    for (TSettingText& text : SettingTexts(settings)) {
+        if (SameText(text.Key, key)) return std::move(text);
+    }
+    throw UnknownSetting(key);
+}
+
+void SetSettingFromText(TSettings& settings, std::string_view key, const std::string& text) {
+    bool found = false;
+    VisitSettings(settings, [&](std::string_view name, auto&& field) {
+        if (found || !SameText(name, key)) return;
+        found = true;
+        if (!ParseStrict(text, field)) {
+            throw Exception("Invalid value for " + std::string(name) + ": \"" + text + "\" (" +
+                            std::string(ExpectedForm(field)) + " is expected)");
+        }
+    });
+    if (!found) throw UnknownSetting(key);
 }
 
 std::string UserAgentText(int kind, std::string_view customText) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/DateTime.h"
 
@@ -82,6 +83,25 @@ struct TSettings {
     // as "Error writing settings file: ..." and the old file stays.
     void Save(const std::string& fileName) const;
 };
+
+// One setting as text: its key as the file spells it and its value in the
+// form the file stores it, except that a password is given in plain.
+struct TSettingText {
+    std::string Key;
+    std::string Text;
+    bool IsPassword = false;
+};
+
+// Every setting, in the order of the file.
+std::vector<TSettingText> SettingTexts(const TSettings& settings);
+// The setting of key, compared ignoring case. Raises Exception for an unknown key.
+TSettingText SettingText(const TSettings& settings, std::string_view key);
+// Sets the setting of key (ignoring case) from text: a whole number, a
+// switch (1/0, yes/no, true/false, on/off), a day count, a dial-protection
+// word or, for a text or password setting, any single line. Raises Exception
+// for an unknown key or a text of the wrong form; the setting is then left as
+// it was.
+void SetSettingFromText(TSettings& settings, std::string_view key, const std::string& text);
 
 // The user-agent text for an agent kind (the Referer setting).
 std::string UserAgentText(int kind, std::string_view customText);

@@ -1,0 +1,136 @@
+#include "cli/CliSession.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/SiteController.h"
+#include "cli/Console.h"
+#include "cli/Interrupts.h"
+#include "cli/ProgressDisplay.h"
+#include "cli/TerminalUi.h"
+
+namespace quillon {
+namespace {
+
+// How often the wait looks whether the engine has run dry, in case the end
+// of the last job came without an idle notice.
+constexpr int kIdlePollMs = 250;
+
+bool Interrupted(int status) {
+    switch (status) {
+        case esPaused:
+        case esAbortedAndWorking:
+        case esAbortedNotWorking:
+        case esDisconnectedWhileAborted:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TCliSession::TCliSession(TSiteController& controller, TTerminalUi& ui, TProgressDisplay& display,
+                         TConsole& console)
+    : Controller(controller), Ui(ui), Display(display), Console(console) {
+    controller.OnSiteOutcome = [this](TSite& site, TEndStatus status, const TSiteOutcome& outcome) {
+        SiteEnded(site, status, outcome.Errors);
+    };
+    controller.OnIdle = [this] { idle_ = true; };
+    controller.OnFileDone = [this](TClientData& job, const TDownloadResult& result) {
+        FileDone(job, result);
+    };
+}
+
+TSite& TCliSession::FindSite(const std::string& nameOrFolder) {
+    if (TSite* site = Controller.SiteNamed(nameOrFolder)) return *site;
+    std::error_code error;
+    if (!nameOrFolder.empty() && std::filesystem::is_directory(nameOrFolder, error)) {
+        const std::string folder =
+            std::filesystem::absolute(nameOrFolder, error).lexically_normal().string();
+        if (TSite* site = Controller.Sites().SiteByFolder(folder)) return *site;
+        throw ECommandFailed("no site has the folder " + folder);
+    }
+    throw ECommandFailed("no site named \"" + nameOrFolder + "\"");
+}
+
+bool TCliSession::IsActive(const TSite& site) {
+    return site.Busy || Controller.Engine().JobOf(site) != nullptr;
+}
+
+int TCliSession::WaitUntilIdle() {
+    TInterrupts interrupts;
+    interrupts.OnFirstInterrupt = [this] {
+        interrupted_ = true;
+        Console.ErrorLine(
+            "Pausing every download; quillon continue NAME resumes it. Press Ctrl-C again to "
+            "abort.");
+        Controller.PauseAll();
+    };
+    interrupts.OnFurtherInterrupt = [this] {
+        Console.ErrorLine("Aborting every download.");
+        Controller.AbortAll();
+    };
+    interrupts.OnTerminate = [this] {
+        interrupted_ = true;
+        Console.ErrorLine("Stopping: pausing every download.");
+        Controller.PauseAll();
+    };
+
+    const auto done = [this] {
+        return Controller.Engine().JobCount() == 0 && Controller.Engine().ParseQueueCount() == 0;
+    };
+    idle_ = false;
+    if (!done()) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (idle_ || done()) loop.quit();
+        });
+        poll.start(kIdlePollMs);
+        loop.exec();
+    }
+    // The reactions to the last site's end are queued behind its job's end.
+    for (int pass = 0; pass < 3 && !idle_; ++pass) QCoreApplication::processEvents();
+    Display.Finish();
+    if (interrupted_) return ecInterrupted;
+    return siteErrors_ ? ecSiteErrors : ecDone;
+}
+
+void TCliSession::FileDone(TClientData& job, const TDownloadResult& result) {
+    Display.FileDone(job, result);
+    if (result.FileIndex < 0 || result.FileIndex >= job.FileList.Count()) return;
+    const auto entry = job.FileList.Get(result.FileIndex);
+    if ((entry->GetFlags() & ffStartAddress) == 0) return;
+    TStartAddresses& starts = starts_[job.Site.Id];
+    if (FileStatusIsSuccess(result.Status))
+        starts.Reached = true;
+    else
+        starts.Failure =
+            FileDoneLine(result.Status, result.StatusCode, result.ReasonPhrase, entry->GetURL());
+}
+
+void TCliSession::SiteEnded(TSite& site, int status, bool errors) {
+    const TStartAddresses starts = starts_[site.Id];
+    starts_.erase(site.Id);
+    // A full download always fetches its start addresses; a later run may
+    // have nothing to fetch there.
+    const bool mustReach = site.LastAction() == saStrip || !starts.Failure.empty();
+    if (!errors && !Interrupted(status) && mustReach && !starts.Reached) {
+        Ui.ErrorListMessage(site.Name() + ": the start address could not be downloaded" +
+                            (starts.Failure.empty() ? std::string() : ": " + starts.Failure));
+        errors = true;
+    }
+    if (Interrupted(status)) {
+        interrupted_ = true;
+        const std::string& name = site.Name();
+        const bool quote = name.find_first_of(" \t'\"") != std::string::npos;
+        Console.Line(name + ": interrupted; quillon continue " +
+                     (quote ? "\"" + name + "\"" : name) + " resumes it.");
+    }
+    if (errors) siteErrors_ = true;
+}
+
+}  // namespace quillon

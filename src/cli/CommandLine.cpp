@@ -1,0 +1,254 @@
+#include "cli/CommandLine.h"
+
+#include <array>
+#include <climits>
+#include <functional>
+#include <string_view>
+
+#include "foundation/StoredValues.h"
+
+namespace quillon {
+namespace {
+
+// The groups of options a command takes.
+enum TOptionGroup : unsigned {
+    ogNone = 0,
+    ogSite = 1,          // everything a new site is set up with
+    ogPasswordFile = 2,  // --password-file
+    ogImport = 4,        // --url, --name
+    ogDelete = 8,        // --files, --yes
+};
+
+struct TCommandEntry {
+    std::string_view Word;
+    TCliCommand Command;
+    int MinArguments, MaxArguments;
+    unsigned Options;
+};
+
+constexpr std::array<TCommandEntry, 18> kCommands = {{
+    {"help", TCliCommand::Help, 0, 1, ogNone},
+    {"version", TCliCommand::Version, 0, 0, ogNone},
+    {"mirror", TCliCommand::Mirror, 1, 2, ogSite | ogPasswordFile},
+    {"add", TCliCommand::Add, 1, 2, ogSite | ogPasswordFile},
+    {"list", TCliCommand::List, 0, 0, ogNone},
+    {"download", TCliCommand::Download, 1, 1, ogNone},
+    {"update", TCliCommand::Update, 1, 1, ogNone},
+    {"continue", TCliCommand::Continue, 1, 1, ogNone},
+    {"reparse", TCliCommand::Reparse, 1, 1, ogNone},
+    {"repair", TCliCommand::Repair, 1, 1, ogNone},
+    {"find-new", TCliCommand::FindNew, 1, 1, ogNone},
+    {"import", TCliCommand::Import, 1, 1, ogImport},
+    {"open-site", TCliCommand::OpenSite, 1, 1, ogNone},
+    {"delete", TCliCommand::Delete, 1, 1, ogDelete},
+    {"report", TCliCommand::Report, 1, 1, ogNone},
+    {"schedule", TCliCommand::Schedule, 0, 0, ogNone},
+    {"set", TCliCommand::Set, 1, 2, ogPasswordFile},
+    {"get", TCliCommand::Get, 0, 1, ogNone},
+}};
+
+const TCommandEntry* FindCommand(std::string_view word) {
+    for (const TCommandEntry& entry : kCommands) {
+        if (entry.Word == word) return &entry;
+    }
+    return nullptr;
+}
+
+int WholeNumber(std::string_view option, const std::string& text, int min) {
+    int value = 0;
+    if (!ParseWholeNumber(text, value) || value < min) {
+        throw ECommandLineError("option " + std::string(option) +
+                                " needs a whole number of at least " + std::to_string(min) +
+                                ", not \"" + text + "\"");
+    }
+    return value;
+}
+
+// A depth: a number from min, or "unlimited".
+int Depth(std::string_view option, const std::string& text, int min) {
+    if (text == "unlimited") return -1;
+    return WholeNumber(option, text, min);
+}
+
+TFileTypeSet FileTypeList(const std::string& text) {
+    TFileTypeSet set = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        FileTypeGroup group;
+        if (!FileTypeGroupFromWord(word, group)) {
+            throw ECommandLineError("option --types: unknown file type \"" + word +
+                                    "\" (text, graphics, multimedia or others)");
+        }
+        set |= FileTypeBit(group);
+        start = end + 1;
+    }
+    return set;
+}
+
+// One option: its name, whether it takes a value, its group and what it does.
+struct TOptionEntry {
+    std::string_view Name;
+    bool TakesValue;
+    unsigned Group;
+    std::function<void(TCommandLine& line, const std::string& value)> Apply;
+};
+
+const std::vector<TOptionEntry>& Options() {
+    static const std::vector<TOptionEntry> options = {
+        {"--name", true, ogSite | ogImport,
+         [](TCommandLine& l, const std::string& v) { l.Site.Name = v; }},
+        {"--depth", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.PrimaryDepth = Depth("--depth", v, 1);
+         }},
+        {"--other-depth", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.OtherDepth = Depth("--other-depth", v, 0);
+         }},
+        {"--server-depth", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.ServerDepth = WholeNumber("--server-depth", v, 0);
+         }},
+        {"--same-folder", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.PrimaryOnlySubs = true; }},
+        {"--any-folder", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.PrimaryOnlySubs = false; }},
+        {"--images-elsewhere", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.GraphicServers = true; }},
+        {"--no-images-elsewhere", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.GraphicServers = false; }},
+        {"--types", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.FileTypes = FileTypeList(v); }},
+        {"--max-size", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.MaxSizeKB = WholeNumber("--max-size", v, 1);
+         }},
+        {"--min-size", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.MinSizeKB = WholeNumber("--min-size", v, 1);
+         }},
+        {"--include", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.Includes.push_back(v); }},
+        {"--exclude", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.Excludes.push_back(v); }},
+        {"--filter", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.Filter = v; }},
+        {"--ignore-query", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.IgnoreQuery = true; }},
+        {"--no-cookies", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.NoCookies = true; }},
+        {"--user", true, ogSite, [](TCommandLine& l, const std::string& v) { l.Site.User = v; }},
+        {"--login-url", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.LoginUrl = v; }},
+        {"--http-login", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.HttpLogin = true; }},
+        {"--category", true, ogSite,
+         [](TCommandLine& l, const std::string& v) { l.Site.Category = v; }},
+        {"--password-file", true, ogPasswordFile,
+         [](TCommandLine& l, const std::string& v) { l.PasswordFile = v; }},
+        {"--url", true, ogImport, [](TCommandLine& l, const std::string& v) { l.Url = v; }},
+        {"--files", false, ogDelete, [](TCommandLine& l, const std::string&) { l.Files = true; }},
+        {"--yes", false, ogDelete, [](TCommandLine& l, const std::string&) { l.Yes = true; }},
+    };
+    return options;
+}
+
+const TOptionEntry* FindOption(std::string_view name) {
+    for (const TOptionEntry& entry : Options()) {
+        if (entry.Name == name) return &entry;
+    }
+    return nullptr;
+}
+
+void CheckArguments(const TCommandEntry& entry, const TCommandLine& line) {
+    const int count = static_cast<int>(line.Arguments.size());
+    if (count < entry.MinArguments) {
+        throw ECommandLineError(std::string(entry.Word) + ": missing argument (see quillon " +
+                                std::string(entry.Word) + " --help)");
+    }
+    if (count > entry.MaxArguments) {
+        throw ECommandLineError(std::string(entry.Word) + ": unexpected argument \"" +
+                                line.Arguments[static_cast<std::size_t>(entry.MaxArguments)] +
+                                "\"");
+    }
+    if (entry.Command == TCliCommand::Import && !line.Url) {
+        throw ECommandLineError("import: the option --url ADDRESS is required");
+    }
+    if (entry.Command == TCliCommand::Help && count == 1 && !FindCommand(line.Arguments[0])) {
+        throw ECommandLineError("unknown command \"" + line.Arguments[0] + "\"");
+    }
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    TCommandLine line;
+    if (arguments.empty()) return line;
+    const std::string& first = arguments[0];
+    if (first == "--help" || first == "-h") {
+        if (arguments.size() > 1)
+            throw ECommandLineError("unexpected argument \"" + arguments[1] + "\"");
+        return line;
+    }
+    if (first == "--version") {
+        if (arguments.size() > 1)
+            throw ECommandLineError("unexpected argument \"" + arguments[1] + "\"");
+        line.Command = TCliCommand::Version;
+        return line;
+    }
+    const TCommandEntry* entry = FindCommand(first);
+    if (!entry) throw ECommandLineError("unknown command \"" + first + "\"");
+    line.Command = entry->Command;
+
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument.compare(0, 1, "-") != 0) {
+            line.Arguments.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            line.HelpAsked = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const TOptionEntry* option = FindOption(name);
+        if (!option || (option->Group & entry->Options) == 0) {
+            throw ECommandLineError(std::string(entry->Word) + ": unknown option " + name);
+        }
+        std::string value;
+        if (option->TakesValue) {
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                throw ECommandLineError(std::string(entry->Word) + ": option " + name +
+                                        " needs a value");
+            }
+        } else if (equals != std::string::npos) {
+            throw ECommandLineError(std::string(entry->Word) + ": option " + name +
+                                    " takes no value");
+        }
+        option->Apply(line, value);
+    }
+    if (line.Command == TCliCommand::Help && !line.Arguments.empty()) {
+        CheckArguments(*entry, line);
+        line.Command = FindCommand(line.Arguments[0])->Command;
+        line.Arguments.clear();
+        line.HelpAsked = true;
+        return line;
+    }
+    if (!line.HelpAsked) CheckArguments(*entry, line);
+    return line;
+}
+
+}  // namespace quillon

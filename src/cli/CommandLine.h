@@ -1,0 +1,77 @@
+#pragma once
+
+// The program's command line read into one structure: the command, its
+// arguments and its options, checked against what each command takes. Texts
+// are not interpreted here beyond their form (numbers, lists of words).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "sitemodel/Site.h"
+
+namespace quillon {
+
+// A command line that cannot be carried out as written; the message names
+// what is wrong.
+class ECommandLineError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class TCliCommand {
+    Help,  // the general help, or "quillon help COMMAND"
+    Version,
+    Mirror,
+    Add,
+    List,
+    Download,
+    Update,
+    Continue,
+    Reparse,
+    Repair,
+    FindNew,
+    Import,
+    OpenSite,
+    Delete,
+    Report,
+    Schedule,
+    Set,
+    Get,
+};
+
+// How a new site is set up; an option not given leaves the site's default.
+struct TSiteOptions {
+    std::optional<std::string> Name;
+    std::optional<int> PrimaryDepth, OtherDepth, ServerDepth;  // -1: no limit
+    std::optional<bool> PrimaryOnlySubs;
+    std::optional<bool> GraphicServers;
+    std::optional<TFileTypeSet> FileTypes;
+    std::optional<int> MaxSizeKB, MinSizeKB;
+    std::vector<std::string> Includes, Excludes;
+    std::optional<std::string> Filter;
+    bool IgnoreQuery = false;
+    bool NoCookies = false;
+    std::optional<std::string> User;
+    std::optional<std::string> LoginUrl;
+    bool HttpLogin = false;
+    std::optional<std::string> Category;
+};
+
+struct TCommandLine {
+    TCliCommand Command = TCliCommand::Help;
+    // The help of this command was asked for (COMMAND --help, help COMMAND).
+    bool HelpAsked = false;
+    std::vector<std::string> Arguments;
+    TSiteOptions Site;
+    std::optional<std::string> PasswordFile;
+    std::optional<std::string> Url;  // import
+    bool Files = false;              // delete
+    bool Yes = false;                // delete
+};
+
+// Reads the arguments after the program name. Raises ECommandLineError.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace quillon

@@ -1,0 +1,26 @@
+#pragma once
+
+// "mirror URL [FOLDER]" and "add URL [FOLDER]": a new site set up from the
+// options, placed in the site tree and, for mirror, downloaded attended.
+
+#include <string>
+
+#include "cli/CommandLine.h"
+
+namespace quillon {
+
+class TCliSession;
+
+// The address as a site's start address: "http://" put in front when it
+// names no scheme. Raises ECommandLineError for another scheme than http and
+// https, or no server.
+std::string StartAddressOf(const std::string& text);
+
+// The tree path of --category ("Computers/Linux", "\Sites\Computers"),
+// below the root "Sites", as the site list takes it ("\Sites\Computers\Linux").
+std::string CategoryTreePath(const std::string& text);
+
+// Runs mirror or add; returns the exit code.
+int RunMirrorCommand(TCliSession& session, const TCommandLine& line);
+
+}  // namespace quillon

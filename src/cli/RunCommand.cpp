@@ -1,0 +1,118 @@
+#include "cli/RunCommand.h"
+
+#include <QLockFile>
+#include <QString>
+
+#include "app/SiteController.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+#include "cli/MirrorCommand.h"
+#include "cli/ProgressDisplay.h"
+#include "cli/SettingsCommands.h"
+#include "cli/SiteInfoCommands.h"
+#include "cli/SiteManageCommands.h"
+#include "cli/SiteRunCommands.h"
+#include "cli/TerminalUi.h"
+#include "foundation/Globals.h"
+
+namespace quillon {
+namespace {
+
+void ReportLoad(TConsole& console, const TSitesLoadResult& loaded) {
+    if (loaded.SitesFileFailed) console.ErrorLine("quillon: " + std::string(kSitesFileUnreadable));
+    if (loaded.BackupFailed) console.ErrorLine("quillon: " + std::string(kBackupUnreadable));
+}
+
+}  // namespace
+
+int RunCommand(TCliSession& session, const TCommandLine& line) {
+    switch (line.Command) {
+        case TCliCommand::Mirror:
+        case TCliCommand::Add:
+            return RunMirrorCommand(session, line);
+        case TCliCommand::List:
+            return RunListCommand(session);
+        case TCliCommand::Download:
+            return RunDownloadCommand(session, line);
+        case TCliCommand::Update:
+        case TCliCommand::Continue:
+            return RunUpdateOrContinueCommand(session, line);
+        case TCliCommand::Reparse:
+        case TCliCommand::Repair:
+        case TCliCommand::FindNew:
+            return RunReProcessCommand(session, line);
+        case TCliCommand::Import:
+            return RunImportCommand(session, line);
+        case TCliCommand::OpenSite:
+            return RunOpenSiteCommand(session, line);
+        case TCliCommand::Delete:
+            return RunDeleteCommand(session, line);
+        case TCliCommand::Report:
+            return RunReportCommand(session, line);
+        case TCliCommand::Schedule:
+            return RunScheduleCommand(session);
+        case TCliCommand::Set:
+            return RunSetCommand(session, line);
+        case TCliCommand::Get:
+            return RunGetCommand(session, line);
+        case TCliCommand::Help:
+        case TCliCommand::Version:
+            break;
+    }
+    return ecDone;
+}
+
+int RunProgram(const TCommandLine& line) {
+    TConsole& console = TConsole::Process();
+    TCliSession* session = nullptr;
+    SetSettingsErrorHandler([&](const std::string& message) {
+        console.ErrorLine("quillon: " + message);
+        if (session != nullptr) session->SettingsFailed = true;
+    });
+    try {
+        StartGlobals();
+    } catch (const std::exception& error) {
+        console.ErrorLine(std::string("quillon: cannot open the program's data folder: ") +
+                          error.what());
+        return ecFailed;
+    }
+
+    // One program at a time works on a data folder: two would overwrite each
+    // other's "Sites.dat" and site files. A lock left by a process that ended
+    // is taken over.
+    const std::string dataFolder = ProgramFolders().DataFolder;
+    QLockFile lock(QString::fromStdString(dataFolder + "quillon.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qint64 owner = 0;
+        QString host, program;
+        lock.getLockInfo(&owner, &host, &program);
+        console.ErrorLine("quillon: another quillon (process " + std::to_string(owner) +
+                          ") is working on " + dataFolder + "; try again when it has finished");
+        return ecFailed;
+    }
+
+    TTerminalUi ui(console);
+    TProgressDisplay display(console);
+    TSiteController controller(ui, &display, &ui);
+    TCliSession cliSession(controller, ui, display, console);
+    session = &cliSession;
+    int code = ecDone;
+    try {
+        ReportLoad(console, controller.Start());
+        code = RunCommand(cliSession, line);
+    } catch (const ECommandLineError& error) {
+        console.ErrorLine(std::string("quillon: ") + error.what());
+        code = ecCommandLine;
+    } catch (const std::exception& error) {
+        console.ErrorLine(std::string("quillon: ") + error.what());
+        code = ecFailed;
+    }
+    display.Finish();
+    controller.Shutdown();
+    session = nullptr;
+    SetSettingsErrorHandler({});
+    return code;
+}
+
+}  // namespace quillon

@@ -1,0 +1,111 @@
+#include "cli/SiteInfoCommands.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "app/SiteController.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+
+namespace quillon {
+namespace {
+
+constexpr const char* kColumnGap = "  ";
+
+std::string CountText(int count) {
+    return count < 0 ? "-" : std::to_string(count);
+}
+
+}  // namespace
+
+std::string ActionText(SiteAction action) {
+    switch (action) {
+        case saStrip:
+            return "Full download";
+        case saUpdate:
+            return "Update";
+        case saContinueStrip:
+        case saContinueUpdate:
+            return "Resume";
+        case saNone:
+            return "None";
+    }
+    return "None";
+}
+
+std::string DateText(TDateTime value) {
+    if (value == 0) return "never";
+    const std::tm parts = DateTimeToTm(value);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+    return text;
+}
+
+std::string FormatTable(const std::vector<std::vector<std::string>>& rows, bool aligned) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            text += row[i];
+            if (i + 1 == row.size()) break;
+            if (aligned)
+                text += std::string(widths[i] - row[i].size(), ' ') + kColumnGap;
+            else
+                text += '\t';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+int RunListCommand(TCliSession& session) {
+    TSiteList& sites = session.Controller.Sites();
+    TConsole& console = session.Console;
+    std::vector<std::vector<std::string>> rows;
+    if (console.Live()) rows.push_back({"NAME", "FOLDER", "NEXT ACTION", "LAST UPDATE", "ADDRESS"});
+    for (int i = 0; i < sites.Count(); ++i) {
+        const TSite& site = sites.Item(i);
+        rows.push_back({site.Name(), site.Folder(), ActionText(site.Action()),
+                        DateText(site.LastUpdate()), site.FirstStartAddress()});
+    }
+    if (sites.Count() == 0) {
+        if (console.Live()) console.Line("No sites yet; 'quillon mirror URL' adds one.");
+        return ecDone;
+    }
+    std::string table = FormatTable(rows, console.Live());
+    table.pop_back();
+    console.Line(table);
+    return ecDone;
+}
+
+int RunReportCommand(TCliSession& session, const TCommandLine& line) {
+    const TSite& site = session.FindSite(line.Arguments[0]);
+    TConsole& console = session.Console;
+    if (site.LastUpdate() == 0 && site.Files() < 0) {
+        console.Line(site.Name() + ": not downloaded yet.");
+        return ecDone;
+    }
+    const std::string report = site.DataFolder() + "whatsnew.html";
+    std::error_code error;
+    const std::vector<std::vector<std::string>> rows = {
+        {"Site:", site.Name()},
+        {"Folder:", site.Folder()},
+        {"Last download:", ActionText(site.LastAction()) + ", " + DateText(site.LastUpdate())},
+        {"Files:", CountText(site.Files()) + " (" + CountText(site.NewFiles()) + " new, " +
+                       CountText(site.ChangedFiles()) + " changed)"},
+        {"Pages:", CountText(site.Pages()) + " (" + CountText(site.NewPages()) + " new, " +
+                       CountText(site.ChangedPages()) + " changed)"},
+        {"Next action:", ActionText(site.Action())},
+        {"Report:", std::filesystem::exists(report, error) ? report : "none yet"},
+    };
+    std::string table = FormatTable(rows, true);
+    table.pop_back();
+    console.Line(table);
+    return ecDone;
+}
+
+}  // namespace quillon

@@ -1,0 +1,17 @@
+#pragma once
+
+// The commands that add existing folders as sites or remove sites: import,
+// open-site and delete.
+
+#include "cli/CommandLine.h"
+
+namespace quillon {
+
+class TCliSession;
+
+// Each returns the exit code.
+int RunImportCommand(TCliSession& session, const TCommandLine& line);
+int RunOpenSiteCommand(TCliSession& session, const TCommandLine& line);
+int RunDeleteCommand(TCliSession& session, const TCommandLine& line);
+
+}  // namespace quillon

@@ -1,0 +1,150 @@
+#include "cli/Usage.h"
+
+namespace quillon {
+namespace {
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  done without errors\n"
+    "  1  a site download ended with errors\n"
+    "  2  bad command line\n"
+    "  3  interrupted (paused or aborted; 'quillon continue NAME' resumes)\n"
+    "  4  the command could not be carried out (unknown site, busy, read-only, I/O error)\n";
+
+constexpr const char* kSiteOptions =
+    "Options:\n"
+    "  --name NAME             the site's name (default: from the address)\n"
+    "  --depth N               pages up to N levels deep on the site's own server, the\n"
+    "                          start page being level 1 (default: unlimited)\n"
+    "  --other-depth N         on another server, pages up to N links beyond the first\n"
+    "                          one reached there (default: unlimited)\n"
+    "  --server-depth N        follow links up to N servers away (default: 0, the site's\n"
+    "                          own server only)\n"
+    "  --same-folder           only pages below the start address's folder (default)\n"
+    "  --any-folder            pages anywhere on the site's server\n"
+    "  --images-elsewhere      take images from other servers (default)\n"
+    "  --no-images-elsewhere   take images from the site's server only\n"
+    "  --types LIST            file types besides pages: text,graphics,multimedia,others\n"
+    "  --max-size KB           skip files larger than KB kilobytes\n"
+    "  --min-size KB           skip files smaller than KB kilobytes\n"
+    "  --include TEXT          only addresses containing TEXT (repeatable)\n"
+    "  --exclude TEXT          no addresses containing TEXT (repeatable)\n"
+    "  --filter EXPR           combine the --include/--exclude rules (numbered from 1 in\n"
+    "                          that order, includes first) by an expression\n"
+    "  --ignore-query          drop the query part of addresses\n"
+    "  --no-cookies            do not keep the site's cookies\n"
+    "  --user NAME             log in as NAME; the password is read from --password-file\n"
+    "                          or asked on the terminal\n"
+    "  --password-file FILE    the first line of FILE is the password\n"
+    "  --login-url URL         the page with the login form\n"
+    "  --http-login            log in with HTTP authentication\n"
+    "  --category PATH         the site's category, e.g. Computers/Linux\n";
+
+}  // namespace
+
+std::string GeneralUsage() {
+    return std::string("Marlowe Pro ") + QUILLON_VERSION +
+           " - copies web sites to the local disk\n"
+           "\n"
+           "Usage: quillon COMMAND [ARGUMENTS] [OPTIONS]\n"
+           "       quillon COMMAND --help | quillon --help | quillon --version\n"
+           "\n"
+           "Commands:\n"
+           "  mirror URL [FOLDER]     add a site and download it\n"
+           "  add URL [FOLDER]        add a site without downloading it\n"
+           "  list                    list the sites\n"
+           "  download SITE           download a site (or every site of an update group)\n"
+           "                          unattended, with its next action\n"
+           "  update SITE             fetch what changed since the last download\n"
+           "  continue SITE           resume an interrupted download\n"
+           "  reparse SITE            rewrite the links of the downloaded pages again\n"
+           "  repair SITE             rebuild the file list from the files on disk\n"
+           "  find-new SITE           look for files now in range (update fetches them)\n"
+           "  import FOLDER --url URL add a folder that was not downloaded by this program\n"
+           "  open-site FOLDER        add a site downloaded earlier (or elsewhere)\n"
+           "  delete SITE             remove a site (with --files also its files)\n"
+           "  report SITE             the figures of the last download\n"
+           "  schedule                start every site whose update is due, unattended\n"
+           "  set KEY [VALUE]         change a setting\n"
+           "  get [KEY]               show the settings\n"
+           "\n"
+           "SITE is a site's name (any letter case) or its folder.\n"
+           "Ctrl-C pauses every download; a second Ctrl-C aborts them.\n"
+           "\n" +
+           kExitCodes;
+}
+
+std::string CommandUsage(TCliCommand command) {
+    switch (command) {
+        case TCliCommand::Help:
+        case TCliCommand::Version:
+            return GeneralUsage();
+        case TCliCommand::Mirror:
+            return std::string(
+                       "Usage: quillon mirror URL [FOLDER] [OPTIONS]\n"
+                       "Adds a site for URL and downloads it. FOLDER defaults to the DefaultRoot\n"
+                       "setting plus the site's name. Prints where the off-line copy opens.\n\n") +
+                   kSiteOptions + "\n" + kExitCodes;
+        case TCliCommand::Add:
+            return std::string(
+                       "Usage: quillon add URL [FOLDER] [OPTIONS]\n"
+                       "Adds a site as mirror does, without downloading it.\n\n") +
+                   kSiteOptions;
+        case TCliCommand::List:
+            return "Usage: quillon list\n"
+                   "Lists every site: name, folder, next action, last update, address.\n"
+                   "Tab-separated when the output is not a terminal.\n";
+        case TCliCommand::Download:
+            return "Usage: quillon download SITE\n"
+                   "Starts the site, or every site of the update group of that name, unattended\n"
+                   "with its next action.\n";
+        case TCliCommand::Update:
+            return "Usage: quillon update SITE\n"
+                   "Downloads the files of the site that changed since the last download.\n";
+        case TCliCommand::Continue:
+            return "Usage: quillon continue SITE\n"
+                   "Resumes an interrupted (paused or aborted) download of the site.\n";
+        case TCliCommand::Reparse:
+            return "Usage: quillon reparse SITE\n"
+                   "Rewrites the links of every downloaded page of the site again.\n";
+        case TCliCommand::Repair:
+            return "Usage: quillon repair SITE\n"
+                   "Rebuilds the site's file list from the files on disk and rewrites its pages.\n";
+        case TCliCommand::FindNew:
+            return "Usage: quillon find-new SITE\n"
+                   "Looks through the downloaded pages for files now in range; update fetches "
+                   "them.\n";
+        case TCliCommand::Import:
+            return "Usage: quillon import FOLDER --url URL [--name NAME]\n"
+                   "Adds a folder of downloaded files as a site for URL; update then refreshes "
+                   "it.\n";
+        case TCliCommand::OpenSite:
+            return "Usage: quillon open-site FOLDER\n"
+                   "Adds the site whose copy this program made in FOLDER.\n";
+        case TCliCommand::Delete:
+            return "Usage: quillon delete SITE [--files] [--yes]\n"
+                   "Removes the site from the list; --files deletes its downloaded files too.\n"
+                   "Asks first on a terminal; without a terminal --yes is needed.\n";
+        case TCliCommand::Report:
+            return "Usage: quillon report SITE\n"
+                   "Shows the figures of the site's last download and where its report is.\n";
+        case TCliCommand::Schedule:
+            return std::string(
+                       "Usage: quillon schedule\n"
+                       "Starts every site whose scheduled update is due and waits until "
+                       "they end,\nwithin the Sch* limits of the settings. For cron or "
+                       "systemd timers.\n\n") +
+                   kExitCodes;
+        case TCliCommand::Set:
+            return "Usage: quillon set KEY VALUE\n"
+                   "       quillon set Key|SocksPassword [--password-file FILE]\n"
+                   "Changes a setting of the Settings section. Passwords are read from FILE\n"
+                   "or asked on the terminal, never taken from the command line.\n";
+        case TCliCommand::Get:
+            return "Usage: quillon get [KEY]\n"
+                   "Shows one setting, or all of them. Passwords are shown as set or not set.\n";
+    }
+    return GeneralUsage();
+}
+
+}  // namespace quillon

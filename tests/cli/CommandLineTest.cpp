@@ -1,0 +1,126 @@
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+TEST(CommandLine, ReadsCommandsArgumentsAndOptions) {
+    TCommandLine line = ParseCommandLine(
+        Words("mirror http://example.com/ /tmp/copy --depth 3 --other-depth=unlimited "
+              "--server-depth 1 --any-folder --no-images-elsewhere --types text,Graphics "
+              "--max-size 500 --min-size 2 --include /docs/ --exclude .zip --include /api/ "
+              "--filter 1&3 --ignore-query --no-cookies --user ann --password-file pw.txt "
+              "--login-url http://example.com/login --http-login --category Computers/Linux "
+              "--name Example"));
+    EXPECT_EQ(line.Command, TCliCommand::Mirror);
+    EXPECT_EQ(line.Arguments, (std::vector<std::string>{"http://example.com/", "/tmp/copy"}));
+    const TSiteOptions& o = line.Site;
+    EXPECT_EQ(o.PrimaryDepth, 3);
+    EXPECT_EQ(o.OtherDepth, -1);
+    EXPECT_EQ(o.ServerDepth, 1);
+    EXPECT_EQ(o.PrimaryOnlySubs, false);
+    EXPECT_EQ(o.GraphicServers, false);
+    EXPECT_EQ(o.FileTypes, FileTypeBit(fgText) | FileTypeBit(fgGraphics));
+    EXPECT_EQ(o.MaxSizeKB, 500);
+    EXPECT_EQ(o.MinSizeKB, 2);
+    EXPECT_EQ(o.Includes, (std::vector<std::string>{"/docs/", "/api/"}));
+    EXPECT_EQ(o.Excludes, (std::vector<std::string>{".zip"}));
+    EXPECT_EQ(o.Filter, "1&3");
+    EXPECT_TRUE(o.IgnoreQuery);
+    EXPECT_TRUE(o.NoCookies);
+    EXPECT_EQ(o.User, "ann");
+    EXPECT_EQ(line.PasswordFile, "pw.txt");
+    EXPECT_EQ(o.LoginUrl, "http://example.com/login");
+    EXPECT_TRUE(o.HttpLogin);
+    EXPECT_EQ(o.Category, "Computers/Linux");
+    EXPECT_EQ(o.Name, "Example");
+
+    line = ParseCommandLine(Words("delete --yes MySite --files"));
+    EXPECT_EQ(line.Command, TCliCommand::Delete);
+    EXPECT_EQ(line.Arguments, std::vector<std::string>{"MySite"});
+    EXPECT_TRUE(line.Yes && line.Files);
+
+    line = ParseCommandLine(Words("import /srv/copy --url example.com --name Ex"));
+    EXPECT_EQ(line.Url, "example.com");
+    EXPECT_EQ(line.Site.Name, "Ex");
+
+    // "--" ends the options: a site may be named like one.
+    line = ParseCommandLine(Words("report -- --odd"));
+    EXPECT_EQ(line.Arguments, std::vector<std::string>{"--odd"});
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    struct TCase {
+        const char* Line;
+        TCliCommand Command;
+        bool HelpAsked;
+    };
+    const TCase cases[] = {
+        {"", TCliCommand::Help, false},
+        {"--help", TCliCommand::Help, false},
+        {"--version", TCliCommand::Version, false},
+        {"mirror --help", TCliCommand::Mirror, true},
+        {"help find-new", TCliCommand::FindNew, true},
+        // Help is given even when the rest would not do.
+        {"import --help", TCliCommand::Import, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const TCommandLine line = ParseCommandLine(Words(c.Line));
+        EXPECT_EQ(line.Command, c.Command);
+        EXPECT_EQ(line.HelpAsked, c.HelpAsked);
+    }
+}
+
+TEST(CommandLine, RefusesBadLinesNamingTheFault) {
+    struct TCase {
+        const char* Line;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"fetch http://x/", "unknown command \"fetch\""},
+        {"help fetch", "unknown command \"fetch\""},
+        {"mirror", "mirror: missing argument (see quillon mirror --help)"},
+        {"mirror http://x/ /f extra", "mirror: unexpected argument \"extra\""},
+        {"list now", "list: unexpected argument \"now\""},
+        {"mirror http://x/ --depth", "mirror: option --depth needs a value"},
+        {"mirror http://x/ --depth 0",
+         "option --depth needs a whole number of at least 1, not \"0\""},
+        {"mirror http://x/ --other-depth -2",
+         "option --other-depth needs a whole number of at least 0, not \"-2\""},
+        {"mirror http://x/ --max-size 0",
+         "option --max-size needs a whole number of at least 1, not \"0\""},
+        {"mirror http://x/ --server-depth 2x",
+         "option --server-depth needs a whole number of at least 0, not \"2x\""},
+        {"mirror http://x/ --types text,video",
+         "option --types: unknown file type \"video\" (text, graphics, multimedia or others)"},
+        {"mirror http://x/ --ignore-query=yes", "mirror: option --ignore-query takes no value"},
+        {"mirror http://x/ --password secret", "mirror: unknown option --password"},
+        {"list --files", "list: unknown option --files"},
+        {"delete Site --depth 2", "delete: unknown option --depth"},
+        {"import /srv/copy", "import: the option --url ADDRESS is required"},
+        {"--version now", "unexpected argument \"now\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        try {
+            ParseCommandLine(Words(c.Line));
+            ADD_FAILURE() << "accepted";
+        } catch (const ECommandLineError& e) {
+            EXPECT_STREQ(e.what(), c.Error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillon

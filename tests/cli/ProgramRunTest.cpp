@@ -1,0 +1,300 @@
+// The built program run as a user runs it, against a local web site.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/TestSite.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+using test::File;
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+bool HasEscape(const std::string& text) {
+    return text.find('\x1b') != std::string::npos;
+}
+
+int LineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A home of its own for the program: its data folder and settings live here.
+class ProgramRunTest : public ::testing::Test {
+protected:
+    // Starts the program; Finish waits for it.
+    void Start(QProcess& process, const std::vector<std::string>& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(home_.Path("home")));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(home_.Path("home/data")));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path("home/config")));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        process.start(QUILLON_PROGRAM, list);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    TRun Finish(QProcess& process) {
+        TRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+            return run;
+        }
+        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.Out = process.readAllStandardOutput().toStdString();
+        run.Err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    TRun Run(const std::vector<std::string>& arguments) {
+        QProcess process;
+        Start(process, arguments);
+        return Finish(process);
+    }
+
+    // Waits until the site was asked for path.
+    bool WaitForRequest(const std::string& path) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::vector<std::string> requested = site_.Requested();
+            if (std::find(requested.begin(), requested.end(), path) != requested.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::string Copy(const std::string& name = "") const { return home_.Path("copy/" + name); }
+    std::string Saved(const std::string& name) const { return testing::FileText(Copy(name)); }
+
+    testing::TempFolder home_;
+    test::TTestSite site_;
+};
+
+TEST_F(ProgramRunTest, MirrorsListsAndUpdatesASite) {
+    site_.Put("/index.html",
+              File("text/html",
+                   "<html><head><link rel=stylesheet href=\"style.css\"></head><body>"
+                   "<a href=\"page2.html\">two</a><img src=\"logo.png\">"
+                   "<a href=\"" +
+                       site_.OtherOrigin() +
+                       "/other.html\">elsewhere</a>"
+                       // A server may send any byte in an address.
+                       "<a href=\"/bad\x1b[2Jname.html\">bad</a></body></html>"));
+    site_.Put("/page2.html", File("text/html",
+                                  "<html><body><a href=\"sub/page3.html\">three</a>"
+                                  "<a href=\"index.html\">home</a></body></html>"));
+    site_.Put("/sub/page3.html",
+              File("text/html", "<html><body><a href=\"../page2.html\">up</a></body></html>"));
+    site_.Put("/style.css", File("text/css", "body { background: url(back.png) }"));
+    site_.Put("/back.png", File("image/png", "\x89PNG back"));
+    site_.Put("/logo.png", File("image/png", "\x89PNG logo"));
+    site_.Put("/other.html", File("text/html", "<html><body>other server</body></html>"));
+
+    const TRun mirror = Run({"mirror", site_.Url("/index.html"), Copy(), "--name", "Example"});
+    ASSERT_EQ(mirror.ExitCode, 0) << mirror.Out << mirror.Err;
+    for (const char* name :
+         {"index.html", "page2.html", "sub/page3.html", "style.css", "back.png", "logo.png"})
+        EXPECT_FALSE(Saved(name).empty()) << name;
+    const std::string index = Saved("index.html");
+    EXPECT_NE(index.find("href=\"page2.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("src=\"logo.png\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"style.css\""), std::string::npos) << index;
+    EXPECT_NE(Saved("sub/page3.html").find("href=\"../page2.html\""), std::string::npos);
+    const std::vector<std::string> requested = site_.Requested();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "/other.html"), 0);
+    EXPECT_NE(mirror.Out.find("opens at: " + Copy("index.html")), std::string::npos) << mirror.Out;
+    EXPECT_FALSE(HasEscape(mirror.Out) || HasEscape(mirror.Err)) << mirror.Out << mirror.Err;
+
+    // The same folder again is refused, and nothing changes.
+    const TRun again = Run({"mirror", site_.Url("/page2.html"), Copy()});
+    EXPECT_EQ(again.ExitCode, 4);
+    EXPECT_NE(again.Err.find("use update or continue"), std::string::npos) << again.Err;
+    EXPECT_EQ(LineCount(again.Err), 1) << again.Err;
+
+    const TRun list = Run({"list"});
+    EXPECT_EQ(list.ExitCode, 0);
+    EXPECT_TRUE(list.Out.starts_with("Example\t" + Copy() + "\tUpdate\t")) << list.Out;
+    EXPECT_TRUE(list.Out.ends_with("\t" + site_.Url("/index.html") + "\n")) << list.Out;
+    EXPECT_EQ(LineCount(list.Out), 1) << list.Out;
+
+    site_.TakeFullAnswers();
+    site_.Change("/page2.html",
+                 "<html><body>changed <a href=\"index.html\">home</a></body></html>");
+    const TRun update = Run({"update", "example"});
+    EXPECT_EQ(update.ExitCode, 0) << update.Out << update.Err;
+    EXPECT_EQ(site_.TakeFullAnswers(), std::vector<std::string>{"/page2.html"});
+    EXPECT_NE(Saved("page2.html").find("changed"), std::string::npos);
+    EXPECT_FALSE(Saved("logo.png").empty());
+
+    const TRun report = Run({"report", Copy()});
+    EXPECT_EQ(report.ExitCode, 0);
+    EXPECT_NE(report.Out.find(Copy("Quillon/whatsnew.html")), std::string::npos) << report.Out;
+}
+
+TEST_F(ProgramRunTest, CtrlCPausesTheDownloadAndContinueFinishesIt) {
+    site_.Put("/index.html", File("text/html",
+                                  "<html><body><a href=\"big.html\">big</a>"
+                                  "<a href=\"small.html\">small</a></body></html>"));
+    site_.Put("/big.html",
+              File("text/html", "<html><body>" + std::string(20000, 'x') + "</body></html>"));
+    site_.Put("/small.html", File("text/html", "<html><body>small</body></html>"));
+    site_.Hold("/big.html");
+
+    QProcess process;
+    Start(process, {"mirror", site_.Url("/index.html"), Copy(), "--name", "Held"});
+    ASSERT_TRUE(WaitForRequest("/big.html"));
+    // A second program on the same data folder waits its turn.
+    const TRun second = Run({"list"});
+    EXPECT_EQ(second.ExitCode, 4);
+    EXPECT_NE(second.Err.find("another quillon"), std::string::npos) << second.Err;
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const TRun paused = Finish(process);
+    EXPECT_EQ(paused.ExitCode, 3) << paused.Out << paused.Err;
+    EXPECT_NE(paused.Err.find("quillon continue"), std::string::npos) << paused.Err;
+
+    site_.Release("/big.html");
+    const TRun resumed = Run({"continue", "Held"});
+    EXPECT_EQ(resumed.ExitCode, 0) << resumed.Out << resumed.Err;
+    EXPECT_NE(Saved("big.html").find(std::string(20000, 'x')), std::string::npos);
+    EXPECT_FALSE(Saved("small.html").empty());
+}
+
+TEST_F(ProgramRunTest, ReprocessesRemovesAndReopensASite) {
+    site_.Put("/index.html",
+              File("text/html", "<html><body><a href=\"two.html\">2</a></body></html>"));
+    site_.Put("/two.html", File("text/html", "<html><body>two</body></html>"));
+    ASSERT_EQ(Run({"add", site_.Url("/index.html"), Copy(), "--name", "Kept", "--depth", "3",
+                   "--category", "Computers/Linux"})
+                  .ExitCode,
+              0);
+    EXPECT_TRUE(site_.Requested().empty());
+    const std::string sites = home_.Read("home/data/Quillon/Sites.dat");
+    EXPECT_NE(sites.find("primarydepth=\"3\""), std::string::npos) << sites;
+    EXPECT_NE(sites.find("path=\"\\Sites\\Computers\\Linux\\\""), std::string::npos) << sites;
+    const TRun download = Run({"download", "kept"});
+    EXPECT_EQ(download.ExitCode, 0) << download.Out << download.Err;
+    EXPECT_FALSE(Saved("two.html").empty());
+
+    const TRun refused = Run({"continue", "Kept"});
+    EXPECT_EQ(refused.ExitCode, 4);
+    EXPECT_EQ(refused.Err,
+              "quillon: Kept: continue is not possible now (the site offers: Full download, "
+              "Update)\n");
+
+    const TRun reparse = Run({"reparse", "Kept"});
+    EXPECT_EQ(reparse.ExitCode, 0) << reparse.Out << reparse.Err;
+    EXPECT_NE(reparse.Out.find("Kept: "), std::string::npos) << reparse.Out;
+
+    // Without a terminal nothing is deleted unasked.
+    EXPECT_EQ(Run({"delete", "Kept"}).ExitCode, 2);
+    EXPECT_EQ(Run({"delete", "Kept", "--yes"}).ExitCode, 0);
+    EXPECT_EQ(Run({"list"}).Out, "");
+    EXPECT_FALSE(Saved("two.html").empty());
+
+    const TRun reopened = Run({"open-site", Copy()});
+    EXPECT_EQ(reopened.ExitCode, 0) << reopened.Out << reopened.Err;
+    EXPECT_TRUE(Run({"list"}).Out.starts_with("Kept\t")) << Run({"list"}).Out;
+
+    const TRun schedule = Run({"schedule"});
+    EXPECT_EQ(schedule.ExitCode, 0) << schedule.Err;
+    EXPECT_EQ(schedule.Out, "No site is due.\n");
+
+    EXPECT_EQ(Run({"delete", Copy(), "--files", "--yes"}).ExitCode, 0);
+    EXPECT_TRUE(Saved("two.html").empty());
+    EXPECT_EQ(Run({"list"}).Out, "");
+}
+
+TEST_F(ProgramRunTest, LogsInWithThePasswordFromAFileAndNeverShowsIt) {
+    test::LoopbackServer server(
+        {test::TRoute(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("Authorization") != "Basic YW5uOnMzY3JldA==") {
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                return;
+            }
+            response.set_content("<html><body>members only</body></html>", "text/html");
+        })});
+    const std::string passwordFile = home_.Write("pw.txt", "s3cret\n");
+    const TRun run = Run({"mirror", server.Url("/index.html"), Copy(), "--name", "Members",
+                          "--user", "ann", "--password-file", passwordFile, "--http-login"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(Saved("index.html").find("members only"), std::string::npos);
+    EXPECT_EQ((run.Out + run.Err).find("s3cret"), std::string::npos);
+    EXPECT_EQ(home_.Read("home/data/Quillon/Sites.dat").find("s3cret"), std::string::npos);
+
+    // Nobody can be asked for the user name without a terminal.
+    const TRun unasked =
+        Run({"mirror", server.Url("/index.html"), home_.Path("other"), "--http-login"});
+    EXPECT_EQ(unasked.ExitCode, 1) << unasked.Out << unasked.Err;
+    EXPECT_EQ(LineCount(unasked.Err), 1) << unasked.Err;
+}
+
+TEST_F(ProgramRunTest, AStartAddressThatIsNotFoundEndsWithOneErrorLine) {
+    const TRun run = Run({"mirror", site_.Url("/missing.html"), Copy(), "--name", "Gone"});
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_EQ(LineCount(run.Err), 1) << run.Err;
+    EXPECT_NE(run.Err.find("Gone"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("404"), std::string::npos) << run.Err;
+}
+
+TEST_F(ProgramRunTest, CommandLineAndLookupErrorsHaveTheirExitCodes) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {{"fetch", "http://example.com/"}, 2, "unknown command \"fetch\""},
+        {{"mirror"}, 2, "missing argument"},
+        {{"mirror", "ftp://example.com/"}, 2, "is not a web address"},
+        {{"update", "NoSuchSite"}, 4, "no site named \"NoSuchSite\""},
+        {{"mirror", "http://127.0.0.1:9/", "--user", "ann"}, 2, "needs --password-file"},
+        {{"mirror", "http://127.0.0.1:9/", "--user", "ann", "--password-file", "/nonexistent"},
+         4,
+         "Cannot read the password file /nonexistent"},
+        {{"set", "Key", "secret"}, 2, "never on the command line"},
+        {{"set", "Paralel", "many"}, 2, "Invalid value for Paralel"},
+        {{"get", "NoSuchKey"}, 2, "Unknown setting: NoSuchKey"},
+        {{"delete", "NoSuchSite", "--yes"}, 4, "no site named"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments.front());
+        const TRun run = Run(c.Arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+    }
+}
+
+TEST_F(ProgramRunTest, SettingsAreKeptBetweenRuns) {
+    EXPECT_EQ(Run({"set", "paralel", "7"}).ExitCode, 0);
+    EXPECT_EQ(Run({"get", "Paralel"}).Out, "7\n");
+    const std::string passwordFile = home_.Write("pw.txt", "proxy-secret\n");
+    EXPECT_EQ(Run({"set", "Key", "--password-file", passwordFile}).ExitCode, 0);
+    const TRun key = Run({"get", "Key"});
+    EXPECT_EQ(key.Out, "(set)\n");
+    const TRun all = Run({"get"});
+    EXPECT_EQ(all.Out.find("proxy-secret"), std::string::npos);
+    EXPECT_NE(all.Out.find("Paralel\t7\n"), std::string::npos) << all.Out;
+}
+
+}  // namespace
+}  // namespace quillon
