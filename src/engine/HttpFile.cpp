@@ -67,7 +67,9 @@ std::string AbsoluteLocation(const std::string& base, const std::string& locatio
 TMyHTTP::TMyHTTP(CurlMulti& multi) : multi_(multi), easy_(curl_easy_init()) {
     if (easy_ == nullptr) throw Exception("curl_easy_init failed");
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-        if (WatchdogArmed)
+        if (draining_)
+            EndTransfer();  // the answer is already known
+        else if (WatchdogArmed)
             TimeOut();
         else
             WatchdogArmed = true;
@@ -111,6 +113,8 @@ void TMyHTTP::Start(bool post) {
     Location.clear();
     StopOnRelocation = false;
     abortPending_ = false;
+    draining_ = false;
+    drained_ = 0;
     authOffered_ = false;
     authRetried_ = false;
 
@@ -336,9 +340,12 @@ bool TMyHTTP::HeaderEnd() {
         StopOnRelocation = true;
         Busy = 0;
         watchdog_.stop();
-        return false;
+        return DrainShortBody();
     }
-    if (code == 304 && IfModifiedDate > 0) return Reject(FileStatus::TooOld);
+    if (code == 304 && IfModifiedDate > 0) {
+        Reject(FileStatus::TooOld);
+        return DrainShortBody();
+    }
     if (IfModifiedDate > 0 && LastModifiedDate != 0 &&
         Milliseconds(IfModifiedDate) == Milliseconds(LastModifiedDate))
         return Reject(FileStatus::TooOld);
@@ -358,8 +365,20 @@ bool TMyHTTP::HeaderEnd() {
     return true;
 }
 
+bool TMyHTTP::DrainShortBody() {
+    // A body of unknown length might never end; curl closes the connection.
+    draining_ = ContentLength >= 0 && ContentLength <= kMaxDrainedBytes;
+    if (draining_ && ContentLength > 0 && TimeOutSeconds > 0)
+        watchdog_.start(TimeOutSeconds * 1000);
+    return draining_;
+}
+
 std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
     Touch();
+    if (draining_) {
+        drained_ += static_cast<std::int64_t>(data.size());
+        return drained_ <= kMaxDrainedBytes ? data.size() : 0;
+    }
     if (abortPending_ || Busy != 2 || !body_) return 0;
     // The limit holds for the decoded bytes too, so a small compressed
     // answer cannot fill the disk.
@@ -420,6 +439,7 @@ void TMyHTTP::CheckTimeout(TDateTime now) {
 void TMyHTTP::Finished(CURLcode result) {
     watchdog_.stop();
     abortPending_ = false;
+    draining_ = false;
     if (body_) {
         std::string closeError = body_->Close();
         if (!closeError.empty() && WriteErrorText.empty() && Busy != 0) {

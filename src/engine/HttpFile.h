@@ -117,6 +117,9 @@ private:
     bool HeaderEnd();
     void ReadHeaderLine(std::string_view line);
     bool Reject(FileStatus status);
+    // After a result was decided from the header: true (go on, dropping the
+    // body) when the body is short enough to read, else false (close).
+    bool DrainShortBody();
     void TimeOut();
     void Finished(CURLcode result);
     void ClassifyEnd(CURLcode result);
@@ -136,6 +139,12 @@ private:
     bool inMulti_ = false;
     bool inCallback_ = false;  // inside one of curl's callbacks
     bool abortPending_ = false;
+    // The answer is decided before its body (a redirect, "not modified"):
+    // a short body is read and dropped so that the connection stays open
+    // for the next request.
+    bool draining_ = false;
+    static constexpr std::int64_t kMaxDrainedBytes = 64 * 1024;
+    std::int64_t drained_ = 0;
     bool authOffered_ = false;  // the current header challenges for Basic or Digest
     bool authRetried_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Logging.h"
+#include "foundation/MimeTypes.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
 #include "html/HTMLScan.h"
@@ -28,6 +29,28 @@ std::string_view Trimmed(std::string_view text) {
 
 bool HasSpace(std::string_view text) {
     return std::any_of(text.begin(), text.end(), IsHTMLSpace);
+}
+
+constexpr std::string_view kNotInScriptAddress = "()[]{}<>^|*`\\";
+
+// Pages (also those of server scripts), style sheets, scripts, pictures,
+// sound, video, fonts, documents and data files: not the source texts and
+// other text files a script merely names ("about.rst").
+bool IsWebResourceExtension(std::string_view extension) {
+    static constexpr std::string_view kPageExtensions[] = {".html", ".htm",   ".asp",   ".aspx",
+                                                           ".php",  ".shtml", ".dhtml", ".jsp"};
+    for (std::string_view page : kPageExtensions)
+        if (SameText(extension, page)) return true;
+    const std::string type = MimeTypeOfExtension(extension);
+    static constexpr std::string_view kMajorTypes[] = {"image/", "audio/", "video/", "font/",
+                                                       "application/"};
+    for (std::string_view major : kMajorTypes)
+        if (StartsText(major, type)) return true;
+    static constexpr std::string_view kTextTypes[] = {"text/html", "text/css", "text/javascript",
+                                                      "text/xml", "text/plain"};
+    for (std::string_view text : kTextTypes)
+        if (SameText(type, text)) return true;
+    return false;
 }
 
 // The scheme of value in lower case, or empty when it has none. Browsers drop
@@ -164,19 +187,23 @@ bool TAbstractStripParser::LooksLikeURL(std::string_view text) const {
         (AllowHTTPS && StartsText("https://", text))) {
         return true;
     }
-    // Prose has white space; an address in a script string has none.
-    if (HasSpace(text)) return false;
-    const std::size_t dot = text.find_last_of(".\\:");
-    if (dot != std::string_view::npos && text[dot] == '.') {
-        const std::string_view extension = text.substr(dot);
-        // A number ("0.75") is no file name.
+    // Prose has white space; regular expressions, selectors and templates
+    // have brackets and operators. An address in a script string has neither.
+    if (HasSpace(text) || text.find_first_of(kNotInScriptAddress) != std::string_view::npos)
+        return false;
+    const std::size_t query = text.find('?', 1);
+    const std::string_view path = text.substr(0, query);
+    const std::size_t dot = path.find_last_of("./:");
+    if (dot != std::string_view::npos && path[dot] == '.' && dot > 0 && path[dot - 1] != '/') {
+        const std::string_view extension = path.substr(dot);
+        // A number ("0.75") or a dotted name ("xml.dom", "div.body") is no
+        // file name: the extension must name a file a page loads.
         if (extension.size() >= 3 && extension.size() <= 5 &&
-            extension.find('/') == std::string_view::npos &&
-            std::any_of(extension.begin(), extension.end(), IsAlpha)) {
+            std::any_of(extension.begin(), extension.end(), IsAlpha) &&
+            IsWebResourceExtension(extension)) {
             return true;
         }
     }
-    const std::size_t query = text.find('?', 1);
     return query != std::string_view::npos && query + 1 < text.size();
 }
 

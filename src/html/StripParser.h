@@ -133,9 +133,11 @@ public:
     // The value begins "mailto:", ignoring case.
     static bool IsMailto(std::string_view value);
     // Whether a script string reads as an address: it begins "http://",
-    // "https://" (while AllowHTTPS is on) or "file:///", or it has no white
-    // space and either a file extension of 2 to 4 characters with a letter
-    // among them or a query. Never with a quote in it.
+    // "https://" (while AllowHTTPS is on) or "file:///"; or it has no white
+    // space, brackets or operators and either a query or a file name whose
+    // extension (2 to 4 characters with a letter among them) names a file a
+    // page loads (a page, style sheet, script, picture, media, font or data
+    // file). Never with a quote in it.
     bool LooksLikeURL(std::string_view text) const;
     // The value has no scheme, or http, file, or https while AllowHTTPS is on.
     bool HasAddressScheme(std::string_view value) const;

@@ -334,9 +334,21 @@ std::string TFastStripParser::EmbeddedValue(const std::string& value) {
 void TFastStripParser::ProcessScripts() {
     ForEachEntry(scripts_, [this](TParseIterator& iterator, TParamData& entry) {
         const std::string value = UnescapeSlashes(entry.GetValue());
-        if (!LooksLikeURL(value) || PrecededByPlus(iterator)) return;
-        const std::string newValue = EmbeddedValue(value);
-        if (!newValue.empty()) entry.SetValue(ScriptString(newValue));
+        if (!LooksLikeURL(value) || PrecededByPlus(iterator) || IsDialProtected(value)) return;
+        std::string newValue;
+        bool isLocal = false;
+        if (!ProcessLink(value, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) || Mode() != pmRewrite)
+            return;
+        // A string is program data as much as an address: it is changed to
+        // point at a local copy, or to keep a saved page from going on line,
+        // but never made absolute otherwise (that breaks the script's own use
+        // of it, and a relative string keeps working in the copy wherever the
+        // page's folder holds what it names).
+        if (!isLocal) {
+            if (DialLevel() <= 2 || !KeepOriginals) return;
+            newValue = DialProtectLink + std::string(kProtectMark) + newValue;
+        }
+        if (newValue != value) entry.SetValue(ScriptString(newValue));
     });
 }
 

@@ -125,6 +125,10 @@ std::vector<test::TRoute> Routes() {
                    response.set_content("denied", "text/html");
                }),
         TRoute("/digest", ServeDigest),
+        TRoute("/port",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   response.set_content(std::to_string(request.remote_port), "text/plain");
+               }),
     };
 }
 
@@ -328,6 +332,19 @@ TEST_F(HttpFileTest, RedirectIsReportedAndNotFollowed) {
     EXPECT_EQ(locations, std::vector<std::string>{Server().Url("/target")});
     EXPECT_EQ(Body(), "");
     for (const std::string& path : Server().Requested()) EXPECT_NE(path, "/target");
+}
+
+TEST_F(HttpFileTest, AnswersDecidedByTheirHeaderKeepTheConnection) {
+    Fetch(Server().Url("/port"));
+    const std::string port = Body();
+    Fetch(Server().Url("/moved"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::LocationChange);
+    http_.IfModifiedDate = EncodeDate(2020, 1, 1);
+    Fetch(Server().Url("/conditional"));
+    EXPECT_EQ(http_.ResultStatus, FileStatus::TooOld);
+    http_.IfModifiedDate = 0;
+    Fetch(Server().Url("/port"));
+    EXPECT_EQ(Body(), port) << "a new connection was opened";
 }
 
 TEST_F(HttpFileTest, SilentServerTimesOut) {

@@ -78,16 +78,39 @@ TEST(StripAddress, LooksLikeURL) {
         bool url;
     };
     const Row rows[] = {
-        {"http://host", true},    {"HTTPS://host", true},
-        {"file:///c:/a", true},   {"http://host/a b", true},  // an explicit scheme is enough
-        {"a.js", true},           {"dir/page.html", true},
-        {"movie.mpeg", true},     {"long.extension", false},
-        {"a.b/c", false},         {"c:\\dir.x\\file", false},
-        {"page.php?id=1", true},  {"?id=1", false},
-        {"search?q", true},       {"say 'a.js'", false},
-        {"a\"b.js", false},       {"Done. OK", false},
-        {"Are you sure?", false}, {"What?", false},
-        {"0.75", false},          {"v1.x2", true},
+        {"http://host", true},
+        {"HTTPS://host", true},
+        {"file:///c:/a", true},
+        {"http://host/a b", true},  // an explicit scheme is enough
+        {"a.js", true},
+        {"dir/page.html", true},
+        {"movie.mpeg", true},
+        {"long.extension", false},
+        {"a.b/c", false},
+        {"c:\\dir.x\\file", false},
+        {"page.php?id=1", true},
+        {"?id=1", false},
+        {"search?q", true},
+        {"say 'a.js'", false},
+        {"a\"b.js", false},
+        {"Done. OK", false},
+        {"Are you sure?", false},
+        {"What?", false},
+        {"0.75", false},
+        {"v1.x2", false},
+        // Names and patterns that scripts and search indexes are full of.
+        {"xml.dom", false},
+        {"div.body", false},
+        {"0.2em", false},
+        {".html", false},
+        {"about.rst", false},
+        {"(?:", false},
+        {"^(?:([+-])=|)(", false},
+        {"a[href$=.png]", false},
+        {"_static/logo.png", true},
+        {"data.json?v=2", true},
+        {"page.aspx", true},
+        {"fonts/a.woff", true},
     };
     TFastStripParser parser;
     for (const Row& row : rows) {

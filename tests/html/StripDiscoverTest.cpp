@@ -71,6 +71,10 @@ const DiscoverCase kCases[] = {
     {"script strings",
      "<script>var a = \"data.json\", b = 'x' + \"tail.html\", c = \"Done. OK\";</script>",
      {{"http://host/data.json", 0, 16}}},
+    {"script data and patterns",
+     "<script>var i = [\"library/xml.dom\", \"about.rst\", \"div.body\", \"(?:\", \"0.2em\", "
+     "\".html\"]; img = \"_images/pic.png\";</script>",
+     {{"http://host/_images/pic.png", 0, 16}}},
     {"event attributes",
      "<div onclick=\"go('next.php?id=1')\" onmouseover='show(\"pic.gif\")'>",
      {{"http://host/next.php?id=1", 0, 16}, {"http://host/pic.gif", 0, 16}}},

@@ -157,8 +157,9 @@ const RewriteCase kCases[] = {
     {"unquoted event attribute",
      "<tag onclick=go(\"http://host/a.html\") title=\"http://host/b.html\">", true, 0,
      "<tag onclick=go(\"a.html\") title=\"http://host/b.html\">"},
+    // A string is made absolute nowhere: the script may use it as data.
     {"script remote, level 2", "<script>go(\"page.php?id=1\")</script>", false, 2,
-     "<script>go(\"http://host/page.php?id=1\")</script>"},
+     "<script>go(\"page.php?id=1\")</script>"},
     {"script remote, level 4", "<script>go(\"page.php?id=1\")</script>", false, 4,
      "<script>go(\"Quillon/protected.html#link=http://host/page.php?id=1\")</script>"},
     {"script escaped slashes, remote", "<script>var u=\"http:\\/\\/host\\/a.js\";</script>", false,
@@ -263,7 +264,7 @@ TEST(StripRewriteSettings, KeepOriginalsOffWritesNoMarks) {
     remote.parser.KeepOriginals = false;
     EXPECT_EQ(remote.Rewrite("<a href=x.html><img src=i.png><script>go('a.js')</script>"),
               "<a href=\"http://host/x.html\" ><img src=\"http://host/i.png\" "
-              "><script>go('http://host/a.js')</script>");
+              "><script>go('a.js')</script>");
     EXPECT_EQ(local.Rewrite("<script src=a.js integrity=sha></script>"),
               "<script src=\"a.js\" ></script>");
 }
