@@ -29,7 +29,7 @@ std::string TimeText(TDateTime value) {
     return text.AsString();
 }
 
-std::string WithoutQuotes(std::string text) {
+std::string_view WithoutQuotes(std::string_view text) {
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
         text.back() == text.front())
         return text.substr(1, text.size() - 2);
@@ -88,7 +88,7 @@ bool TSiteController::DoGo(TSite* site, bool unattended, bool parseOnly) {
 }
 
 int TSiteController::DownloadByName(std::string text) {
-    text = WithoutQuotes(std::move(text));
+    text = std::string(WithoutQuotes(text));
     int started = 0;
     bool found = false;
     for (int i = 0; i < sites_->Count(); ++i) {
