@@ -95,8 +95,12 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
     const std::string name = TypedLocalName(site, *entry);
     const std::string source = localName + ".temp";
     const TFileKind kind = FileKindOf(name);
-    const bool parsed = kind != TFileKind::Other && (entry->GetFlags() & ffEmbedded) == 0 &&
-                        !(mode == pmRewrite && site.NoReParse());
+    // Embedded objects are not followed further, except a style sheet that
+    // another one imports: it only leads to what the page needs to look
+    // right (pictures, fonts, further imports).
+    const bool embedded = (entry->GetFlags() & ffEmbedded) != 0 && kind != TFileKind::StyleSheet;
+    const bool parsed =
+        kind != TFileKind::Other && !embedded && !(mode == pmRewrite && site.NoReParse());
 
     if (!parsed) {
         if (mode == pmRewrite) Rename(source, name, localName);
@@ -120,6 +124,12 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
                 const std::string& postData, std::string& localName) {
     if (link.starts_with("file:///")) {
+        // A file of this machine is held locally when it lies in the site's
+        // folder. Any other keeps its absolute address, which still names it
+        // wherever the copy is moved; made relative it would climb out of
+        // the copy.
+        if (!link.substr(std::string_view("file://").size()).starts_with(site.Folder()))
+            return false;
         localName = link;
         return true;
     }

@@ -34,22 +34,32 @@ bool HasSpace(std::string_view text) {
 constexpr std::string_view kNotInScriptAddress = "()[]{}<>^|*`\\";
 
 // Pages (also those of server scripts), style sheets, scripts, pictures,
-// sound, video, fonts, documents and data files: not the source texts and
-// other text files a script merely names ("about.rst").
+// sound, video, fonts and the documents and data files pages load: not the
+// many other files a script may merely name ("about.rst", "notes.text").
 bool IsWebResourceExtension(std::string_view extension) {
     static constexpr std::string_view kPageExtensions[] = {".html", ".htm",   ".asp",   ".aspx",
                                                            ".php",  ".shtml", ".dhtml", ".jsp"};
     for (std::string_view page : kPageExtensions)
         if (SameText(extension, page)) return true;
     const std::string type = MimeTypeOfExtension(extension);
-    static constexpr std::string_view kMajorTypes[] = {"image/", "audio/", "video/", "font/",
-                                                       "application/"};
+    static constexpr std::string_view kMajorTypes[] = {"image/", "audio/", "video/", "font/"};
     for (std::string_view major : kMajorTypes)
         if (StartsText(major, type)) return true;
-    static constexpr std::string_view kTextTypes[] = {"text/html", "text/css", "text/javascript",
-                                                      "text/xml", "text/plain"};
-    for (std::string_view text : kTextTypes)
-        if (SameText(type, text)) return true;
+    static constexpr std::string_view kTypes[] = {"text/html",
+                                                  "text/css",
+                                                  "text/javascript",
+                                                  "text/xml",
+                                                  "application/javascript",
+                                                  "application/json",
+                                                  "application/xml",
+                                                  "application/xhtml+xml",
+                                                  "application/pdf",
+                                                  "application/zip",
+                                                  "application/wasm",
+                                                  "application/vnd.adobe.flash.movie",
+                                                  "application/x-shockwave-flash"};
+    for (std::string_view known : kTypes)
+        if (SameText(type, known)) return true;
     return false;
 }
 

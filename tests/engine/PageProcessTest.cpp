@@ -125,6 +125,10 @@ TEST_F(PageProcessTest, ScriptsAndStyleSheetsHaveTheirAddressesRewritten) {
                 "body { background: url(http://host/logo.png) }"));
     EXPECT_EQ(Read("app.js"), "var a = \"logo.png\";");
     EXPECT_EQ(Read("look.css"), "body { background: url(logo.png) }");
+    // A style sheet imported by another is embedded, and still leads to its pictures.
+    Process(Add("http://host/imported.css", "imported.css", "text/css",
+                "p { background: url(http://host/logo.png) }", ffEmbedded));
+    EXPECT_EQ(Read("imported.css"), "p { background: url(logo.png) }");
 }
 
 TEST_F(PageProcessTest, ARenameReplacesTheOldCopyButAMissingDownloadKeepsIt) {
@@ -266,10 +270,12 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
     }
 }
 
-TEST_F(LinkLookupTest, ALocalFileLinkIsHeldAsItStands) {
+TEST_F(LinkLookupTest, ALocalFileLinkIsHeldOnlyInsideTheSiteFolder) {
     std::string localName = "ignored";
-    EXPECT_TRUE(LinkLookup(site_, files_, "file:///elsewhere/f.html", "", localName));
-    EXPECT_EQ(localName, "file:///elsewhere/f.html");
+    const std::string inside = "file://" + folder_ + "f.html";
+    EXPECT_TRUE(LinkLookup(site_, files_, inside, "", localName));
+    EXPECT_EQ(localName, inside);
+    EXPECT_FALSE(LinkLookup(site_, files_, "file:///elsewhere/f.html", "", localName));
 }
 
 TEST(PointParserAtSite, TakesTheRootFromTheSiteOrItsFirstStartAddress) {
