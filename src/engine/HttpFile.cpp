@@ -344,7 +344,9 @@ bool TMyHTTP::HeaderEnd() {
     }
     if (code == 304 && IfModifiedDate > 0) {
         Reject(FileStatus::TooOld);
-        return DrainShortBody();
+        // Never has a body, and often no Content-Length to say so.
+        draining_ = true;
+        return true;
     }
     if (IfModifiedDate > 0 && LastModifiedDate != 0 &&
         Milliseconds(IfModifiedDate) == Milliseconds(LastModifiedDate))
