@@ -87,8 +87,12 @@ void TProgressDisplay::ConnectionCountChanged(int count) {
 void TProgressDisplay::TotalsChanged(const std::string& bytesReceived, const std::string& files,
                                      const std::string& toDo) {
     bytes_ = bytesReceived;
-    files_ = files;
-    toDo_ = toDo;
+    // When the last site download ends the engine counts no files any more:
+    // its figures stay on show for the last frame.
+    if (GroupedNumber(files) > 0 || files_.empty()) {
+        files_ = files;
+        toDo_ = toDo;
+    }
     Changed();
 }
 
