@@ -37,84 +37,25 @@ browser_search=${BROWSER_SEARCH:-"search.html?q=socket"}
 # Options shared by wget and wget2: a browsable copy of one site below the start folder.
 mirror_options=(--mirror --convert-links --page-requisites --adjust-extension --no-parent)
 
-say() { echo "$*" >&2; }
+source "$root/bench/common.sh"
 
 install_tools() {
-  local packages=(nginx wget wget2 time python3 iproute2 util-linux "$doc_package") missing=() p
+  local packages=(nginx wget wget2 time python3 iproute2 util-linux "$doc_package")
   if [ "$browser_check" = 1 ]; then packages+=(chromium); fi
-  for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$p")
-    fi
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  say "Installing: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  install_missing "${packages[@]}"
 }
 
-build_targets() {
-  say "Building $* (Release) in $build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=OFF \
-    -DQUILLON_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j2 --target "$@" >/dev/null
-}
-
-write_nginx_config() {
-  local port=$1 user_line=""
-  # A master started as root would hand its workers to "nobody", who cannot
-  # read the private temporary folder.
-  if [ "$(id -u)" -eq 0 ]; then user_line="user $(id -un) $(id -gn);"; fi
-  cat >"$tmp/nginx.conf" <<EOF
-$user_line
-worker_processes 1;
-daemon on;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log warn;
-events { worker_connections 1024; }
-http {
+# The lines of nginx's http block: its access log gives each run's statuses,
+# body bytes and connections.
+nginx_http_lines() {
+  cat <<LINES
   include /etc/nginx/mime.types;
-  default_type application/octet-stream;
   log_format bench '\$status \$body_bytes_sent \$connection "\$request"';
   access_log $tmp/access.log bench;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_timeout 65;
-  keepalive_requests 100000;
   # Redirects (a folder without its "/") keep the port the client used, so
   # they also work through the delaying proxy.
   absolute_redirect off;
-  client_body_temp_path $tmp/nginx-body;
-  proxy_temp_path $tmp/nginx-proxy;
-  fastcgi_temp_path $tmp/nginx-fastcgi;
-  uwsgi_temp_path $tmp/nginx-uwsgi;
-  scgi_temp_path $tmp/nginx-scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $doc_root;
-    index index.html;
-  }
-}
-EOF
-}
-
-# Starts nginx on the first port of a few random ones that it can bind.
-start_nginx() {
-  local port _
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    port=$((20000 + RANDOM % 30000))
-    write_nginx_config "$port"
-    if nginx -p "$tmp" -e "$tmp/nginx-error.log" -c "$tmp/nginx.conf" 2>>"$tmp/nginx-start.log"; then
-      nginx_port=$port
-      return 0
-    fi
-  done
-  say "nginx did not start:"
-  cat "$tmp/nginx-start.log" >&2
-  return 1
+LINES
 }
 
 # Starts the delaying proxy in front of nginx on a free port; sets proxy_port.
@@ -199,7 +140,6 @@ run_tool() {
   cp "$tmp/access.log" "$results/$(basename "$out").access.log"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # The median of column $2 of measurement file $1.
 column_median() { awk -v c="$2" '{ print $c }' "$1" | median; }
@@ -344,9 +284,9 @@ main() {
   if [ "${MIRROR_BENCH_ISOLATED:-}" != 1 ]; then
     install_tools
     if [[ " $tools " == *" quillon "* ]]; then
-      build_targets quillon delay_proxy
+      build_release "$build" quillon delay_proxy
     else
-      build_targets delay_proxy
+      build_release "$build" delay_proxy
     fi
   fi
   isolate_network "$@"
@@ -369,7 +309,7 @@ main() {
   cat "$results/versions.txt" >&2
   # Read the site once so that no tool pays for the first disk reads.
   find -L "$doc_root" -type f -exec cat {} + >/dev/null
-  start_nginx
+  start_nginx "$doc_root" "$(nginx_http_lines)"
   say "nginx on 127.0.0.1:$nginx_port serving $doc_root"
   local delay
   for delay in $delays; do measure_delay "$delay"; done

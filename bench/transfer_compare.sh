@@ -23,30 +23,7 @@ small_count=2000
 large_count=20
 large_size=$((10 * 1024 * 1024))
 
-say() { echo "$*" >&2; }
-
-install_peers() {
-  local packages=(nginx wget2 curl time) missing=() p
-  for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$p")
-    fi
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  say "Installing: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
-build_pool() {
-  say "Building fetch_list (Release) in $build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=OFF \
-    -DQUILLON_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j2 --target fetch_list >/dev/null
-}
+source "$root/bench/common.sh"
 
 # The tree served by nginx. Contents are fixed byte patterns that differ per
 # file, so every run of every tool transfers the same bytes.
@@ -95,55 +72,6 @@ write_lists() {
     awk -v out="$tmp/out" '{ printf "url = \"%s\"\noutput = \"%s/%d\"\n", $0, out, NR - 1 }' \
       "$tmp/$list.txt" >"$tmp/$list.curl"
   done
-}
-
-write_nginx_config() {
-  local port=$1 user_line=""
-  # A master started as root would hand its workers to "nobody", who cannot
-  # read the private temporary folder.
-  if [ "$(id -u)" -eq 0 ]; then user_line="user $(id -un) $(id -gn);"; fi
-  cat >"$tmp/nginx.conf" <<EOF
-$user_line
-worker_processes 1;
-daemon on;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_timeout 65;
-  # The default (1000) would close a connection in the middle of the small list.
-  keepalive_requests 100000;
-  default_type application/octet-stream;
-  client_body_temp_path $tmp/nginx-body;
-  proxy_temp_path $tmp/nginx-proxy;
-  fastcgi_temp_path $tmp/nginx-fastcgi;
-  uwsgi_temp_path $tmp/nginx-uwsgi;
-  scgi_temp_path $tmp/nginx-scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $tmp/www;
-  }
-}
-EOF
-}
-
-# Starts nginx on the first port of a few random ones that it can bind.
-start_nginx() {
-  local port _
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    port=$((20000 + RANDOM % 30000))
-    write_nginx_config "$port"
-    if nginx -p "$tmp" -e "$tmp/nginx-error.log" -c "$tmp/nginx.conf" 2>>"$tmp/nginx-start.log"; then
-      nginx_port=$port
-      return 0
-    fi
-  done
-  say "nginx did not start:"
-  cat "$tmp/nginx-start.log" >&2
-  return 1
 }
 
 cleanup() {
@@ -195,7 +123,6 @@ measure() {
   tail -n 1 "$tmp/time.txt" >>"$tmp/results/$list-$n-$tool"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 report_row() {
   local list=$1 n=$2 tool=$3 file="$tmp/results/$1-$2-$3"
@@ -208,8 +135,8 @@ report_row() {
 }
 
 main() {
-  install_peers
-  build_pool
+  install_missing nginx wget2 curl time
+  build_release "$build" fetch_list
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/transfer_compare.XXXXXX")
   trap cleanup EXIT
   trap 'exit 130' INT TERM
@@ -218,7 +145,7 @@ main() {
   say "$(nginx -v 2>&1)"
   say "Generating $small_count small and $large_count large files in $tmp/www"
   make_tree "$tmp/www"
-  start_nginx
+  start_nginx "$tmp/www" "  access_log off;"
   say "nginx on 127.0.0.1:$nginx_port"
   write_lists "$nginx_port"
   mkdir -p "$tmp/results"
