@@ -18,6 +18,7 @@
 #include "app/UserInterface.h"
 #include "foundation/Commands.h"
 #include "foundation/DataStreamer.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/Logging.h"
 #include "foundation/SysUtil2.h"
@@ -100,7 +101,6 @@ TSitesLoadResult TSiteController::Start() {
         paused_->Remove(id);
         log.Write("Active site can't be found: " + std::to_string(id));
     }
-    ApplyEngineSettings();
     started_ = true;
     return result;
 }
@@ -170,7 +170,8 @@ void TSiteController::PlaceSite(TSite& site, TTreeNode* category) {
 }
 
 void TSiteController::PlaceNewSite(TSite& site, TTreeNode* category) {
-    if (!site.Folder().empty() && site.Folder().back() != '/') site.SetFolder(site.Folder() + "/");
+    if (const std::string folder = WithTrailingSlash(site.Folder()); folder != site.Folder())
+        site.SetFolder(folder);
     site.SetAction(saStrip);
     PlaceSite(site, category);
     SaveSitesFile();

@@ -41,7 +41,8 @@ public:
 
     // StartGlobals must have run: the data folder, the settings and the
     // "NewData.dat" writer come from there. ui must outlive the controller;
-    // observer (the status display) and loginPrompt may be null.
+    // observer (the status display) and loginPrompt may be null. The engine
+    // takes the connection settings.
     explicit TSiteController(TUserInterface& ui, TEngineObserver* observer = nullptr,
                              TLoginPrompt* loginPrompt = nullptr);
     // Saves what Shutdown saves, unless Shutdown ran.
@@ -54,7 +55,7 @@ public:
     // kSitesFileUnreadable and kBackupUnreadable), the history ("history.dat",
     // 50 entries) and the paused-site list ("active.dat"); paused entries
     // whose site is gone are removed and logged "Active site can't be found:
-    // <id>". The engine takes the connection settings.
+    // <id>".
     TSitesLoadResult Start();
     // Shut-down: saves "Sites.dat" (see SaveSitesFile), the update groups,
     // the history and the settings ("Globals.dat").

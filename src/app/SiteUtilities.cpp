@@ -8,6 +8,7 @@
 #include "app/UserInterface.h"
 #include "engine/SiteLogs.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Logging.h"
 #include "foundation/SysUtil2.h"
 #include "postprocess/DeleteSite.h"
@@ -18,11 +19,6 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsFile(const std::string& path) {
-    std::error_code ignored;
-    return fs::is_regular_file(path, ignored);
-}
 
 // The tree path of the category that shows the site ("\Sites\News\").
 std::string CategoryPathOf(TSiteList& sites, const TSite& site) {
@@ -47,6 +43,17 @@ std::string ImportedRootFile(TFileList& files) {
     return firstPage.empty() ? RootFile(files) : firstPage;
 }
 
+// Runs a re-processing command on site, pages that cannot be parsed going to
+// the event log; returns the files it found new.
+int RunReProcess(TSite& site, TReProcessCommand command,
+                 const TReProcess::TNotify& onProgress = {}) {
+    TReProcess run;
+    run.OnProgress = onProgress;
+    run.OnError = [](const std::string& message) { TLog::EventLog().Write(message); };
+    run.Run(site, CommandInfo(command).Steps);
+    return run.NewFiles();
+}
+
 }  // namespace
 
 std::string TSiteController::ReProcessSite(TSite& site, TReProcessCommand command,
@@ -55,11 +62,7 @@ std::string TSiteController::ReProcessSite(TSite& site, TReProcessCommand comman
         ui_.ShowError("Can't reparse a site which is currently active.");
         return {};
     }
-    TReProcess run;
-    run.OnProgress = onProgress;
-    run.OnError = [](const std::string& message) { TLog::EventLog().Write(message); };
-    run.Run(site, CommandInfo(command).Steps);
-    return std::string(EndMessage(command, run.NewFiles()));
+    return std::string(EndMessage(command, RunReProcess(site, command, onProgress)));
 }
 
 TSite* TSiteController::OpenSite(const std::string& folder) {
@@ -107,22 +110,18 @@ TSite* TSiteController::ImportSite(const std::string& folder, const std::string&
     TSite* imported = &site;
     try {
         site.SetName(name);
-        site.SetFolder(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+        site.SetFolder(WithTrailingSlash(folder));
         // An address naming no file of the folder stands for a folder.
         std::string start = address;
         const std::size_t slash = start.rfind('/');
         const std::string lastPart = slash == std::string::npos ? start : start.substr(slash + 1);
-        if (!start.ends_with('/') && !IsFile(site.Folder() + lastPart)) start += '/';
+        if (!start.ends_with('/') && !IsRegularFile(site.Folder() + lastPart)) start += '/';
         site.SetFirstStartAddress(start);
 
         const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
         const bool hadList =
-            IsFile(SiteDataFile(site.Folder(), "FileList.dat")) || IsFile(listFile);
-        if (!hadList) {
-            TReProcess run;
-            run.OnError = [](const std::string& message) { TLog::EventLog().Write(message); };
-            run.Run(site, CommandInfo(TReProcessCommand::Import).Steps);
-        }
+            IsRegularFile(SiteDataFile(site.Folder(), "FileList.dat")) || IsRegularFile(listFile);
+        if (!hadList) RunReProcess(site, TReProcessCommand::Import);
         TDiskFileList files(site.OldFolder, site.Folder());
         files.Load(listFile, nullptr);
         if (files.Count() == 0) throw Exception("No files in filelist");

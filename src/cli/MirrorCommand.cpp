@@ -8,6 +8,7 @@
 #include "cli/PasswordInput.h"
 #include "cli/SiteOptions.h"
 #include "cli/TerminalUi.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
@@ -17,15 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
 std::string SiteFolderOf(const TCommandLine& line, const std::string& name) {
     if (line.Arguments.size() > 1)
-        return WithSlash(fs::absolute(line.Arguments[1]).lexically_normal().string());
-    return WithSlash(Settings().DefaultRoot) + name + "/";
+        return WithTrailingSlash(fs::absolute(line.Arguments[1]).lexically_normal().string());
+    const std::string& root = Settings().DefaultRoot;
+    return (root.empty() ? "/" : WithTrailingSlash(root)) + name + "/";
 }
 
 std::string PasswordOf(const TCommandLine& line) {

@@ -4,14 +4,14 @@
 #include <fstream>
 
 #include "foundation/DateTime.h"
+#include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
 #include "sitemodel/SafePaths.h"
 
 namespace quillon {
 
 std::string SiteDataFile(std::string_view siteFolder, std::string_view name) {
-    std::string path(siteFolder);
-    if (!path.empty() && path.back() != '/') path += '/';
+    std::string path = WithTrailingSlash(std::string(siteFolder));
     path += kSiteDataSubfolder;
     path += name;
     return path;

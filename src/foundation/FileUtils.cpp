@@ -114,6 +114,16 @@ std::int64_t FileSizeOf(const std::string& path) {
     return ok ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string WithTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
 std::string TemporaryFolder() {
     static const char* const kMessage = "Error finding temporary folder";
     // Qt gives an empty path when $TMPDIR names nothing that exists.

@@ -39,6 +39,12 @@ bool ForceDirectories(const std::string& path);
 // file or cannot be opened.
 std::int64_t FileSizeOf(const std::string& path);
 
+// Whether path names a regular file (following symbolic links); never raises.
+bool IsRegularFile(const std::string& path);
+
+// The folder with one "/" at its end; an empty folder stays empty.
+std::string WithTrailingSlash(std::string folder);
+
 // Writes content to path (replacing it) with the given permission bits and
 // flushes it to the disk before returning. Raises EOSError with the system's
 // error text when the file cannot be created or written; a failed write

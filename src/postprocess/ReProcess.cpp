@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& file) {
-    std::error_code ignored;
-    return fs::is_regular_file(file, ignored);
-}
-
 void RemoveQuietly(const std::string& file) {
     std::error_code ignored;
     fs::remove(file, ignored);
@@ -135,7 +130,7 @@ void TReProcess::RunSteps(std::uint8_t steps) {
 
     if (steps & rsRecover) {
         const std::string recoverLog = SiteDataFile(site_->Folder(), "Recover.log");
-        if (Exists(recoverLog)) {
+        if (IsRegularFile(recoverLog)) {
             SetState(rpReadingRecovery);
             ReadRecoverLog(recoverLog);
         } else {
@@ -246,7 +241,7 @@ void TReProcess::ProcessEntry(TParseMode mode, int index) {
         if (!error) entry->SetFlags(entry->GetFlags() & ~ffTemporaryOnly);
         return;
     }
-    if (!Exists(marked ? temporary : name)) return;
+    if (!IsRegularFile(marked ? temporary : name)) return;
     currentIndex_ = index;
     ParseFile(mode, *entry, name);
     currentIndex_ = -1;
@@ -275,7 +270,7 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
         const fs::path page(name);
         if (page.filename() == "index.html") {
             const std::string sibling = (page.parent_path() / "index.htm").string();
-            if (Exists(sibling)) {
+            if (IsRegularFile(sibling)) {
                 const std::string siblingTemporary = sibling + ".temp";
                 fs::copy_file(sibling, siblingTemporary, fs::copy_options::overwrite_existing);
                 ParseAs(*parser_, TFileKind::Page, mode, siblingTemporary, level, address, sibling);
@@ -285,7 +280,7 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
     } catch (const std::exception& error) {
         if (OnError) OnError("Error parsing file: " + name + " " + error.what());
         StripLog("Parse error: " + name + " " + error.what());
-        if (mode == pmRewrite && Exists(temporary)) {
+        if (mode == pmRewrite && IsRegularFile(temporary)) {
             std::error_code ignored;
             fs::rename(temporary, name, ignored);
             if (!ignored) entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);

@@ -23,11 +23,6 @@ std::string DatFileName(const std::string& fileName) {
     return fileName.substr(0, fileName.size() - ExtractFileExt(fileName).size()) + ".dat";
 }
 
-bool FileExists(const std::string& fileName) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(fileName, error);
-}
-
 std::uintmax_t FileSize(const std::string& fileName) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(fileName, error);
@@ -93,7 +88,7 @@ void TDiskFileList::Load(const std::string& fileName, TFileListLoaded onLoaded) 
     StopReader();
     const unsigned generation = ++loadGeneration_;
     const std::string datName = DatFileName(fileName);
-    if (FileExists(datName)) {
+    if (IsRegularFile(datName)) {
         TLog::EventLog().Write("Read filelist: " + datName);
         if (onLoaded) {
             onLoaded_ = std::move(onLoaded);
@@ -103,7 +98,7 @@ void TDiskFileList::Load(const std::string& fileName, TFileListLoaded onLoaded) 
         }
         return;
     }
-    if (FileExists(fileName)) ReadCfgFile(fileName);
+    if (IsRegularFile(fileName)) ReadCfgFile(fileName);
     if (onLoaded) onLoaded();
 }
 

@@ -110,8 +110,7 @@ bool AddressToFileName(int entryCount, std::string_view formData, std::string& n
 std::string LocalNameForAddress(std::string_view siteFolder, std::string_view root,
                                 std::string_view address, std::string_view formData, int entryCount,
                                 bool& numbered) {
-    std::string folder(siteFolder);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string folder = WithTrailingSlash(std::string(siteFolder));
     const std::string path = URLToLocalPath(address, folder, root);
     std::string below = path.substr(std::min(folder.size(), path.size()));
     numbered = AddressToFileName(entryCount, formData, below);

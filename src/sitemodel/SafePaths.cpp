@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/FileUtils.h"
 #include "foundation/SysUtil2.h"
 
 namespace quillon {
@@ -147,8 +148,7 @@ void FitIntoLength(std::vector<std::string>& components, std::size_t budget) {
 }  // namespace
 
 std::string SafeLocalName(std::string_view siteFolder, std::string_view candidate) {
-    std::string result(siteFolder);
-    if (!result.empty() && result.back() != '/') result += '/';
+    std::string result = WithTrailingSlash(std::string(siteFolder));
 
     // The folder without its final "/": a candidate equal to it, or going on
     // with a separator, lies in the folder.

@@ -24,11 +24,6 @@
 namespace quillon {
 namespace {
 
-std::string WithTrailingSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
-    return folder;
-}
-
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
