@@ -84,5 +84,16 @@ start_nginx() {
   return 1
 }
 
+# Stops the nginx of start_nginx and waits briefly for the master, which
+# removes its pid file on the way out.
+stop_nginx() {
+  if [ -s "${tmp:-}/nginx.pid" ]; then kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true; fi
+  local k
+  for ((k = 0; k < 50; k++)); do
+    [ -e "${tmp:-}/nginx.pid" ] || break
+    sleep 0.1
+  done
+}
+
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -82,12 +82,7 @@ stop_proxy() {
 
 cleanup() {
   stop_proxy
-  if [ -s "${tmp:-}/nginx.pid" ]; then kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true; fi
-  local k
-  for ((k = 0; k < 50; k++)); do
-    [ -e "${tmp:-}/nginx.pid" ] || break
-    sleep 0.1
-  done
+  stop_nginx
   if [ -n "${tmp:-}" ] && [ "${KEEP_COPIES:-0}" != 1 ]; then rm -rf "$tmp"; fi
   if [ "${KEEP_COPIES:-0}" = 1 ] && [ -n "${tmp:-}" ]; then say "Copies kept in $tmp"; fi
 }
@@ -200,32 +195,33 @@ update_row() {
     "$(column_median "$m" 9)" "$(column_median "$m" 10)"
 }
 
-print_tables() {
+# rows ROW_FUNCTION: the function's row for every delay and tool.
+rows() {
   local delay tool
+  for delay in $delays; do
+    for tool in $tools; do "$1" "$delay" "$tool"; done
+  done
+}
+
+print_tables() {
   echo "Mirror of $doc_package ($doc_root): $(find -L "$doc_root" -type f | wc -l) files," \
     "$(find -L "$doc_root" -type f -name '*.html' | wc -l) pages; median of $repeats run(s)."
   echo
   echo "| delay ms | tool | exit | wall s | CPU s | peak RSS MB | requests | connections | not 200/304 | body MB |"
   echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-  for delay in $delays; do
-    for tool in $tools; do mirror_row "$delay" "$tool"; done
-  done
+  rows mirror_row
   echo
   echo "The copies:"
   echo
   echo "| delay ms | tool | files saved | pages present | links ok | links broken | server links: pages / scripts | scripts changed | script errors | search results found |"
   echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-  for delay in $delays; do
-    for tool in $tools; do copy_row "$delay" "$tool"; done
-  done
+  rows copy_row
   echo
   echo "Update of the unchanged mirror:"
   echo
   echo "| delay ms | tool | exit | wall s | CPU s | requests | connections | 200 | 304 | other | body bytes |"
   echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-  for delay in $delays; do
-    for tool in $tools; do update_row "$delay" "$tool"; done
-  done
+  rows update_row
 }
 
 measure_delay() {

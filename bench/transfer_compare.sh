@@ -75,13 +75,7 @@ write_lists() {
 }
 
 cleanup() {
-  if [ -s "${tmp:-}/nginx.pid" ]; then kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true; fi
-  # The master removes its pid file on the way out; wait for it briefly.
-  local k
-  for ((k = 0; k < 50; k++)); do
-    [ -e "${tmp:-}/nginx.pid" ] || break
-    sleep 0.1
-  done
+  stop_nginx
   if [ -n "${tmp:-}" ]; then rm -rf "$tmp"; fi
 }
 
