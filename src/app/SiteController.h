@@ -72,6 +72,9 @@ public:
     TActiveList& PausedList() { return *paused_; }
     TDLEngine& Engine() { return *engine_; }
 
+    // Whether a download or re-processing is working on site.
+    bool IsActive(const TSite& site);
+
     // The first site whose name is name, ignoring case; nullptr when none.
     TSite* SiteNamed(std::string_view name);
 
@@ -184,7 +187,6 @@ private:
 
     // SiteStarts.cpp
     void CheckFileLimits();
-    bool Active(const TSite& site);
 
     // SiteEvents.cpp
     void SiteDone(TClientData& job);

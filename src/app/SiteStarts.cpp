@@ -38,7 +38,7 @@ std::string_view WithoutQuotes(std::string_view text) {
 
 }  // namespace
 
-bool TSiteController::Active(const TSite& site) {
+bool TSiteController::IsActive(const TSite& site) {
     return site.Busy || engine_->JobOf(site) != nullptr;
 }
 
@@ -53,7 +53,7 @@ bool TSiteController::DoGo(TSite* site, bool unattended, bool parseOnly) {
                 "ensure none of the files are set to read only and try again.");
         return false;
     }
-    if (Active(*site)) {
+    if (IsActive(*site)) {
         if (!unattended) ui_.ShowWarning(std::string(kSiteBusyText));
         Log("Site already started: " + site->Name());
         return false;
@@ -208,7 +208,7 @@ void TSiteController::CheckFileLimits() {
 }
 
 bool TSiteController::SetAction(TSite& site, SiteAction action) {
-    if (Active(site)) {
+    if (IsActive(site)) {
         ui_.ShowWarning(std::string(kSiteBusyText));
         return false;
     }

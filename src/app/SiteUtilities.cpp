@@ -58,7 +58,7 @@ int RunReProcess(TSite& site, TReProcessCommand command,
 
 std::string TSiteController::ReProcessSite(TSite& site, TReProcessCommand command,
                                            const TReProcess::TNotify& onProgress) {
-    if (Active(site)) {
+    if (IsActive(site)) {
         ui_.ShowError("Can't reparse a site which is currently active.");
         return {};
     }
@@ -142,7 +142,7 @@ TSite* TSiteController::ImportSite(const std::string& folder, const std::string&
 }
 
 bool TSiteController::DeleteSite(TSite& site, bool withSite, bool withFiles) {
-    if (Active(site)) {
+    if (IsActive(site)) {
         ui_.ShowWarning(std::string(kSiteBusyText));
         return false;
     }

@@ -56,10 +56,6 @@ TSite& TCliSession::FindSite(const std::string& nameOrFolder) {
     throw ECommandFailed("no site named \"" + nameOrFolder + "\"");
 }
 
-bool TCliSession::IsActive(const TSite& site) {
-    return site.Busy || Controller.Engine().JobOf(site) != nullptr;
-}
-
 int TCliSession::WaitUntilIdle() {
     TInterrupts interrupts;
     interrupts.OnFirstInterrupt = [this] {

@@ -58,8 +58,6 @@ public:
     // The site named so (ignoring case), else the site of that folder.
     // Raises ECommandFailed ("no site named ...").
     TSite& FindSite(const std::string& nameOrFolder);
-    // Whether a download or re-processing is working on site.
-    bool IsActive(const TSite& site);
 
     // Runs the event loop until no site download is left. The first Ctrl-C
     // pauses every download, the next aborts them; the run then ends

@@ -50,7 +50,8 @@ int RunOpenSiteCommand(TCliSession& session, const TCommandLine& line) {
 int RunDeleteCommand(TCliSession& session, const TCommandLine& line) {
     TSite& site = session.FindSite(line.Arguments[0]);
     const std::string name = site.Name();
-    if (session.IsActive(site)) throw ECommandFailed(name + ": " + std::string(kSiteBusyText));
+    if (session.Controller.IsActive(site))
+        throw ECommandFailed(name + ": " + std::string(kSiteBusyText));
     if (!line.Yes) {
         if (!HasTerminal())
             throw ECommandLineError("delete: --yes is needed when there is no terminal to ask on");

@@ -52,7 +52,7 @@ bool HasGroupNamed(TSiteController& controller, const std::string& name) {
 }
 
 void RefuseActive(TCliSession& session, const TSite& site) {
-    if (session.IsActive(site))
+    if (session.Controller.IsActive(site))
         throw ECommandFailed(site.Name() + ": " + std::string(kSiteBusyText));
 }
 
@@ -69,7 +69,7 @@ int RunDownloadCommand(TCliSession& session, const TCommandLine& line) {
     if (controller.DownloadByName(text) == 0) {
         // Unattended starts only log why they refused.
         const TSite* site = controller.SiteNamed(text);
-        if (site != nullptr && session.IsActive(*site))
+        if (site != nullptr && session.Controller.IsActive(*site))
             throw ECommandFailed(site->Name() + ": " + std::string(kSiteBusyText));
         if (site != nullptr && site->ReadOnlyOrigin)
             throw ECommandFailed(site->Name() + ": the site is read only and cannot be downloaded");
