@@ -37,10 +37,9 @@ constexpr std::string_view kNotInScriptAddress = "()[]{}<>^|*`\\";
 // sound, video, fonts and the documents and data files pages load: not the
 // many other files a script may merely name ("about.rst", "notes.text").
 bool IsWebResourceExtension(std::string_view extension) {
-    static constexpr std::string_view kPageExtensions[] = {".html", ".htm",   ".asp",   ".aspx",
-                                                           ".php",  ".shtml", ".dhtml", ".jsp"};
-    for (std::string_view page : kPageExtensions)
-        if (SameText(extension, page)) return true;
+    // The program's pages, and the server pages that rule leaves to their type.
+    if (IsPageAddress(extension) || SameText(extension, ".aspx") || SameText(extension, ".jsp"))
+        return true;
     const std::string type = MimeTypeOfExtension(extension);
     static constexpr std::string_view kMajorTypes[] = {"image/", "audio/", "video/", "font/"};
     for (std::string_view major : kMajorTypes)
