@@ -140,6 +140,8 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string&) { l.Site.IgnoreQuery = true; }},
         {"--no-cookies", false, ogSite,
          [](TCommandLine& l, const std::string&) { l.Site.NoCookies = true; }},
+        {"--no-trap-detection", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.NoTrapDetection = true; }},
         {"--user", true, ogSite, [](TCommandLine& l, const std::string& v) { l.Site.User = v; }},
         {"--login-url", true, ogSite,
          [](TCommandLine& l, const std::string& v) { l.Site.LoginUrl = v; }},

@@ -53,6 +53,7 @@ struct TSiteOptions {
     std::optional<std::string> Filter;
     bool IgnoreQuery = false;
     bool NoCookies = false;
+    bool NoTrapDetection = false;
     std::optional<std::string> User;
     std::optional<std::string> LoginUrl;
     bool HttpLogin = false;

@@ -64,6 +64,7 @@ void ApplySiteOptions(TSite& site, const TSiteOptions& options, const std::strin
     if (options.MinSizeKB) site.SetMinFileSize(*options.MinSizeKB);
     if (options.IgnoreQuery) site.SetIgnoreQuery(true);
     if (options.NoCookies) site.SetStoreCookies(false);
+    if (options.NoTrapDetection) site.SetDetectTraps(false);
     ApplyFilters(site, options);
     ApplyLogin(site, options, password);
 }

@@ -33,6 +33,8 @@ constexpr const char* kSiteOptions =
     "                          that order, includes first) by an expression\n"
     "  --ignore-query          drop the query part of addresses\n"
     "  --no-cookies            do not keep the site's cookies\n"
+    "  --no-trap-detection     follow endless address patterns (a calendar's next month,\n"
+    "                          a path that repeats its folders) to the end\n"
     "  --user NAME             log in as NAME; the password is read from --password-file\n"
     "                          or asked on the terminal\n"
     "  --password-file FILE    the first line of FILE is the password\n"

@@ -494,7 +494,7 @@ void TClientData::LocationChange(const std::string& address, int connection) {
 
     LastAdded = LastAdded2 = -1;
     if (RootPending) {
-        const AddressParts parts = SplitAddressParts(address);
+        const AddressParts parts = SplitAddressParts(CanonicalAddress(address));
         Site.SetRemoteRoot(parts.scheme + "://" + parts.host + "/");
         RootPending = false;
     }

@@ -319,7 +319,9 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
                         const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
                         int parent, const std::string& localFolder) {
     try {
-        std::string url = address;
+        // Canonical before the root is taken from it: admission compares
+        // canonical addresses with the root.
+        std::string url = CanonicalAddress(address);
         // A form's data (a login's password among it) is never moved off https.
         if (Site.RewriteHttps() && postData.empty() && StartsText("https://", url)) {
             Log("https from " + url);
@@ -339,7 +341,8 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
             case akDirectory:
                 if (!folderGiven) local += '/';
                 local += "index.html";
-                if (!url.ends_with('/')) url += '/';
+                // "file:x.html" has no host for its path to follow.
+                if (!url.ends_with('/') && url.find("://") != std::string::npos) url += '/';
                 break;
         }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/AddressTraps.h"
 #include "foundation/FileUtils.h"
 #include "foundation/MimeTypes.h"
 #include "foundation/NetUtils.h"
@@ -16,8 +17,8 @@
 namespace quillon {
 namespace {
 
-constexpr std::array<std::string_view, 12> kReasonCodes = {"Aa", "Ho", "Wt", "Td", "Th", "Sd",
-                                                           "Fi", "Ts", "To", "Tl", "Wp", "Gs"};
+constexpr std::array<std::string_view, 13> kReasonCodes = {"Aa", "Ho", "Wt", "Td", "Th", "Sd", "Fi",
+                                                           "Ts", "To", "Tl", "Wp", "Gs", "Tr"};
 
 constexpr std::size_t kLinkListSize = 1000;
 constexpr std::string_view kSchemeMark = "://";
@@ -215,6 +216,7 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
     }
     address = NormalizeAddress(address);
     if (address.find(kSchemeMark) == std::string::npos) address.insert(0, "http://");
+    address = CanonicalAddress(address);
     if (IsUnfetchable(address)) {
         result.Reject = rrWrongProtocol;
         return result;
@@ -251,6 +253,10 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
                 result.Accept |= arPassedFilters;
             else
                 result.Reject |= rrFiltered;
+        }
+        if (result.Reject == 0 && site.DetectTraps() &&
+            (IsRunawayPath(address) || IsRunawayQuery(files, address, request.ParentIndex))) {
+            result.Reject = rrTrap;
         }
     }
     if (result.Reject == 0) {

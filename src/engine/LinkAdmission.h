@@ -44,7 +44,11 @@ enum TRejectReason : std::uint16_t {
     // with "%2e", longer than kMaxAddressLength).
     rrWrongProtocol = 1024,
     rrGraphicServer = 2048,  // "Gs": a resource on another server without graphicservers
+    rrTrap = 4096,           // "Tr": a runaway address pattern (engine/AddressTraps)
 };
+
+// What the reports say of an address refused with rrTrap.
+inline constexpr std::string_view kTrapReasonText = "Trap: runaway address pattern";
 
 // Accept bits, kept for diagnostics only.
 enum TAcceptReason : std::uint16_t {
@@ -63,7 +67,7 @@ enum TAcceptReason : std::uint16_t {
 // lines over 8 KB, and an address of that length is a trap, not a page.
 inline constexpr std::size_t kMaxAddressLength = 8000;
 
-// The codes of the set bits 0 to 11, in ascending bit order, back to back:
+// The codes of the set bits 0 to 12, in ascending bit order, back to back:
 // rrTooDeep | rrFiltered gives "TdFi". Higher bits give nothing.
 std::string RejectCodes(std::uint16_t word);
 
@@ -137,6 +141,10 @@ struct TAdmission {
 
 // Decides on request by the site's rules and adds an admitted address to
 // files (status NewWaiting, its depth values, the parent as referer). The
+// address is first made a CanonicalAddress, so that every rule, the file list
+// and the local name see the path a server will serve. Unless the site turns
+// DetectTraps off, an address that every other rule admits is still refused
+// with rrTrap when it continues a runaway pattern (a start address never). The
 // local name is made usable (a query or post data gives a numbered ".html"
 // name and sets ffNewExtension), kept below the file list's folder and out of
 // the site's data subfolder by SafeLocalName and OutsideDataSubfolder, and

@@ -15,6 +15,14 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSchemeChar(char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 std::string WithSlashes(std::string_view path) {
     std::string result(path);
     std::replace(result.begin(), result.end(), '\\', '/');
@@ -31,24 +39,6 @@ std::string_view HostView(std::string_view address) {
 // Turns the "http://" that a local base was given back into "file:///".
 void MakeFileAddress(std::string& address) {
     address.replace(0, kHttpPrefix.size(), kFilePrefix);
-}
-
-// Removes every "./" that forms a whole segment ("/./" becomes "/") from the
-// path of address, starting at pathStart and ending at the query or fragment.
-// A "./" ending a longer segment ("dir./") is part of a name and stays.
-void RemoveCurrentDirSegments(std::string& address, std::size_t pathStart) {
-    const std::size_t pathEnd = std::min(address.find_first_of("?#", pathStart), address.size());
-    if (address.find("./", pathStart) >= pathEnd) return;
-    std::size_t out = pathStart;
-    for (std::size_t in = pathStart; in < pathEnd; ++in) {
-        if (address[in] == '.' && in + 1 < pathEnd && address[in + 1] == '/' && out > 0 &&
-            address[out - 1] == '/') {
-            ++in;
-            continue;
-        }
-        address[out++] = address[in];
-    }
-    address.erase(out, pathEnd - out);
 }
 
 // Appends path to out with its "." and ".." segments resolved. A ".." never
@@ -130,19 +120,18 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
         return std::string(link);
     }
 
-    const std::size_t colon = link.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view scheme = link.substr(0, colon);
-        if (SameText(scheme, "http") || SameText(scheme, "https")) {
-            return std::string(link);
-        }
-    }
+    const std::string scheme = SchemeOf(link);
+    if (scheme == "http" || scheme == "https") return CanonicalAddress(link);
+    // Any other scheme (file:, mailto:, javascript:, data: ...) names
+    // something that is not a path on the base's server.
+    if (!scheme.empty()) return std::string(link);
 
     std::string result;
     result.reserve(base.size() + link.size() + 1);
     if (!link.empty() && link.front() == '?') {
         result.append(base);
         result.append(link);
+        result = CanonicalAddress(result);
         if (local) MakeFileAddress(result);
         return result;
     }
@@ -153,7 +142,7 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
     if (!local && restStart > 0 && link.starts_with("//")) {
         result.append(base.substr(0, mark + 1));
         result.append(link);
-        return result;
+        return CanonicalAddress(result);
     }
     result.append(base);
     if (result.find('/', restStart) == std::string::npos) result += '/';
@@ -162,6 +151,9 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
         result.append(link.substr(1));
     } else {
         result.resize(result.rfind('/') + 1);
+        // Only the path is walked segment by segment: a query may hold "/" and "..".
+        const std::string_view tail = link.substr(std::min(link.find_first_of("?#"), link.size()));
+        link.remove_suffix(tail.size());
         std::size_t slash;
         while ((slash = link.find('/')) != std::string_view::npos) {
             if (link.starts_with("../")) {
@@ -183,9 +175,37 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
             }
         }
         result.append(link);
+        result.append(tail);
     }
-    RemoveCurrentDirSegments(result, restStart);
+    result = CanonicalAddress(result);
     if (local) MakeFileAddress(result);
+    return result;
+}
+
+std::string SchemeOf(std::string_view link) {
+    const std::size_t colon = link.find_first_of(":/?#");
+    if (colon == std::string_view::npos || link[colon] != ':' || colon < 2) return {};
+    const std::string_view scheme = link.substr(0, colon);
+    if (!IsAsciiLetter(scheme.front()) ||
+        !std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) {
+        return {};
+    }
+    return LowerCase(scheme);
+}
+
+std::string CanonicalAddress(std::string_view address) {
+    std::string result(address);
+    const std::size_t schemeLength = SchemeOf(address).size();
+    std::transform(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(schemeLength),
+                   result.begin(), LowerChar);
+    const std::size_t mark = result.find(kSchemeMark);
+    const std::size_t hostStart = mark == std::string::npos ? 0 : mark + kSchemeMark.size();
+    const std::size_t pathStart = result.find_first_of("/?#", hostStart);
+    if (pathStart == std::string::npos || result[pathStart] != '/') return result;
+    const std::size_t pathEnd = std::min(result.find_first_of("?#", pathStart), result.size());
+    std::string path;
+    AppendResolvedPath(path, std::string_view(result).substr(pathStart, pathEnd - pathStart));
+    result.replace(pathStart, pathEnd - pathStart, path);
     return result;
 }
 

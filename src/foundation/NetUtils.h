@@ -17,8 +17,22 @@ inline constexpr std::array<std::string_view, 7> PageExtensions = {
 
 // Absolute address of link as found in a page at base. A base beginning
 // "file:///" or with a drive letter ("c:") is a local file; links from it
-// resolve to "file:///" addresses.
+// resolve to "file:///" addresses. An http or https result is a
+// CanonicalAddress; a link with any other scheme (file:, mailto:, data: ...)
+// is returned as it is, never as a path on the base's server.
 std::string ResolveURL(std::string_view link, std::string_view base);
+
+// The scheme of link in lower case: the letters, digits, "+", "-" and "."
+// before its first ":", beginning with a letter and before any "/", "?" or
+// "#". Empty when link has none; a single letter is a drive ("c:"), not a
+// scheme.
+std::string SchemeOf(std::string_view link);
+
+// address with its scheme in lower case and the "." and ".." segments of its
+// path removed as RFC 3986 (5.2.4) removes them; a ".." never climbs above the
+// path's first "/". Host, query and fragment stay as they are, and "%2e" is not
+// a dot.
+std::string CanonicalAddress(std::string_view address);
 
 // Path below folder for address: the part after root when address begins with
 // root (ignoring case), otherwise everything after "://". "." and ".." segments

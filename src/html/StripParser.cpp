@@ -17,10 +17,6 @@ bool IsAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsSchemeChar(char c) {
-    return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsHTMLSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsHTMLSpace(text.back())) text.remove_suffix(1);
@@ -62,19 +58,12 @@ bool IsWebResourceExtension(std::string_view extension) {
     return false;
 }
 
-// The scheme of value in lower case, or empty when it has none. Browsers drop
-// tabs and line breaks inside addresses, so "java\tscript:" is a scheme too; a
-// single letter before ":" is a drive.
-std::string SchemeOf(std::string_view value) {
-    value = Trimmed(value);
-    std::string scheme;
-    for (const char c : value) {
-        if (c == '\t' || c == '\r' || c == '\n') continue;
-        if (c == ':') return scheme.size() > 1 ? scheme : std::string();
-        if (!IsSchemeChar(c) || (scheme.empty() && !IsAlpha(c))) return {};
-        scheme += LowerChar(c);
-    }
-    return {};
+// The scheme of value as a browser reads it: it drops white space around an
+// address and tabs and line breaks inside it, so "java\tscript:" is a scheme.
+std::string ValueScheme(std::string_view value) {
+    std::string address(Trimmed(value));
+    std::erase_if(address, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    return SchemeOf(address);
 }
 
 }  // namespace
@@ -116,7 +105,7 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
 }
 
 bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
-    const std::string scheme = SchemeOf(value);
+    const std::string scheme = ValueScheme(value);
     return scheme.empty() || scheme == "http" || scheme == "file" ||
            (scheme == "https" && AllowHTTPS);
 }

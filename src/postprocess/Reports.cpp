@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ClientData.h"
+#include "engine/LinkAdmission.h"
 #include "foundation/Escaping.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -126,9 +127,10 @@ std::string ReportTemplateFile() {
     return ProgramFolders().ResourceFolder + "html/" + std::string(kReportName);
 }
 
-TReportParser::TReportParser(const TSite& site, TFileList& files)
+TReportParser::TReportParser(const TSite& site, TFileList& files, const TLinkList* links)
     : site_(site),
       files_(files),
+      links_(links),
       dataFolder_(site.DataFolder()),
       reportFile_(dataFolder_ + std::string(kReportName)) {}
 
@@ -161,6 +163,7 @@ std::string TReportParser::Placeholder(std::string_view name) {
     if (name == "sitename") return HtmlText(site_.Name());
     if (name == "striptable") return StripTable();
     if (name == "whatsnewtable") return WhatsNewTable();
+    if (name == "traptable") return TrapTable();
     return {};
 }
 
@@ -188,6 +191,25 @@ std::string TReportParser::WhatsNewTable() {
                  "</a></p></td></tr>\n";
     }
     return table;
+}
+
+// A heading and a table of the addresses the run refused as traps; nothing
+// when there are none.
+std::string TReportParser::TrapTable() const {
+    std::string rows;
+    if (links_ != nullptr) {
+        links_->ForEach([&rows](std::string_view address, std::uint16_t reasons) {
+            if ((reasons & rrTrap) == 0) return;
+            rows += "<tr><td><a href=\"" + AddressHref(address) + "\">" + HtmlText(address) +
+                    "</a></td><td>" + std::string(kTrapReasonText) + "</td></tr>\n";
+        });
+    }
+    if (rows.empty()) return {};
+    return "<h2 style=\"font-size: 120%; font-weight: normal\">Links not followed</h2>\n"
+           "<table border=\"1\" cellpadding=\"5\" cellspacing=\"0\" width=\"100%\"\n"
+           "       style=\"border-collapse: collapse; border-color: #ccc; margin-bottom: 2em\">\n"
+           "<tr><th>Web address</th><th>Reason</th></tr>\n" +
+           rows + "</table>\n";
 }
 
 int TReportParser::StripRowCount() const {
@@ -231,19 +253,19 @@ void AddStripHistoryRow(const TSite& site, TDateTime when, SiteAction action) {
 }
 
 void MakeSiteReports(const TSite& site, TFileList& files, SiteAction action, TDateTime when,
-                     const std::string& templateFile) {
+                     const std::string& templateFile, const TLinkList* links) {
     std::exception_ptr failure;
     try {
         AddStripHistoryRow(site, when, action);
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    TReportParser(site, files).MakeReport(templateFile);
+    TReportParser(site, files, links).MakeReport(templateFile);
     if (failure) std::rethrow_exception(failure);
 }
 
 void MakeSiteReports(TClientData& job) {
-    MakeSiteReports(job.Site, job.FileList, job.Action, Now());
+    MakeSiteReports(job.Site, job.FileList, job.Action, Now(), ReportTemplateFile(), &job.LinkList);
 }
 
 }  // namespace quillon

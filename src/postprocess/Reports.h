@@ -5,8 +5,9 @@
 // table reads.
 //
 // The report is made from a page template in which a name between "{" and "}"
-// is a placeholder: errorlist, filelist, errormsg, sitename, striptable and
-// whatsnewtable (compared after lower-casing); any other name is dropped.
+// is a placeholder: errorlist, filelist, errormsg, sitename, striptable,
+// whatsnewtable and traptable (compared after lower-casing); any other name is
+// dropped.
 // Every address, file name and site name put into the page is HTML-escaped,
 // and links are only made to web and local addresses, because the program
 // shows the report in its own browser.
@@ -23,6 +24,7 @@ namespace quillon {
 
 class TClientData;
 class TFileList;
+class TLinkList;
 
 // The installed template: "html/whatsnew.html" in the resource folder.
 std::string ReportTemplateFile();
@@ -30,8 +32,9 @@ std::string ReportTemplateFile();
 // Makes a site's report from a template.
 class TReportParser {
 public:
-    // site and files are borrowed for the life of the parser.
-    TReportParser(const TSite& site, TFileList& files);
+    // site, files and links (the run's refused addresses; none without a
+    // run) are borrowed for the life of the parser.
+    TReportParser(const TSite& site, TFileList& files, const TLinkList* links = nullptr);
 
     // Creates the data folder when missing and writes its "whatsnew.html",
     // replacing an earlier one. A missing template, an unreadable
@@ -42,6 +45,7 @@ public:
 private:
     std::string Placeholder(std::string_view name);
     std::string WhatsNewTable();
+    std::string TrapTable() const;
     std::string StripTable() const;
     bool HasErrors();
     // 1, plus one for each "Files1", "Files2", ... in the site folder, up to
@@ -50,6 +54,7 @@ private:
 
     const TSite& site_;
     TFileList& files_;
+    const TLinkList* links_;
     const std::string dataFolder_;
     const std::string reportFile_;
 };
@@ -67,7 +72,8 @@ void AddStripHistoryRow(const TSite& site, TDateTime when, SiteAction action);
 // report is made even when the row could not be recorded; a failure of
 // either is raised once both have been attempted.
 void MakeSiteReports(const TSite& site, TFileList& files, SiteAction action, TDateTime when,
-                     const std::string& templateFile = ReportTemplateFile());
+                     const std::string& templateFile = ReportTemplateFile(),
+                     const TLinkList* links = nullptr);
 // The same for a finished download job, dated now (the job's OnMakeReports).
 void MakeSiteReports(TClientData& job);
 

@@ -322,6 +322,10 @@ public:
     void SetIconFile(std::string value) { Store(f_.IconFile, std::move(value)); }
     TSiteType SiteType() const { return f_.SiteType; }
     void SetSiteType(TSiteType value) { Store(f_.SiteType, value); }
+    // Refuse the addresses of runaway patterns, such as a calendar's endless
+    // next months (engine/AddressTraps). Stored as "detecttraps" only when off.
+    bool DetectTraps() const { return f_.DetectTraps; }
+    void SetDetectTraps(bool value) { Store(f_.DetectTraps, value); }
 
     // Folder + "Quillon/": where the site's own data files live. Empty while
     // the site has no folder.
@@ -356,8 +360,8 @@ public:
     void RecomputeNextDownloadTime();
 
     // Applies the attributes of a site entry's "site" tag, in order: SchWhen
-    // becomes 1, NextDownloadTime 0, FileTypes and Actions empty first; fields
-    // the tag does not mention keep their values. Raises Exception "Site:
+    // becomes 1, NextDownloadTime 0, FileTypes and Actions empty and DetectTraps
+    // on first; fields the tag does not mention keep their values. Raises Exception "Site:
     // Unknown attribute: <name>" (unless ignoreUnknown, set while a whole
     // sites file is read), "Unknown WebAction type: <type>", and
     // EConvertError for a bad password or statistics counter; attributes
@@ -441,6 +445,7 @@ private:
         bool RewriteHttps = false;
         std::string IconFile;
         TSiteType SiteType = stStandard;
+        bool DetectTraps = true;
     };
 
     template <class T>

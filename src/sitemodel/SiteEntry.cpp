@@ -122,6 +122,7 @@ constexpr BoolAttr kBoolAttrs[] = {
     {"primaryonlysubs", &TSite::SetPrimaryOnlySubs},
     {"graphicservers", &TSite::SetGraphicServers},
     {"advancedfiltering", &TSite::SetAdvancedFiltering},
+    {"detecttraps", &TSite::SetDetectTraps},
 };
 
 // A value that is not a number leaves the field as it is.
@@ -206,6 +207,7 @@ void TSite::ApplyAttributes(const TTag& tag, bool ignoreUnknown) {
     NextDownloadTime = 0;
     f_.FileTypes = 0;
     f_.Actions = 0;
+    f_.DetectTraps = true;  // written only when off
     TWebAction* current = nullptr;
     for (const TAttr& attr : tag.Attrs())
         ApplyAttribute(attr.name, attr.value.AsString(), current, ignoreUnknown);
@@ -408,6 +410,9 @@ void TSite::WriteEntry(std::string& out) const {
     AppendYesNo(out, "storecookies", f_.StoreCookies);
     AppendYesNo(out, "rewritehttps", f_.RewriteHttps);
     if (!f_.IconFile.empty()) AppendAttr(out, "iconfile", f_.IconFile);
+    // Absent reads as on, so that entries of sites that never turned it off
+    // stay as older versions wrote and read them.
+    if (!f_.DetectTraps) AppendYesNo(out, "detecttraps", false);
 
     out += webActions_.AttributesText();
     out += ">\r\n";

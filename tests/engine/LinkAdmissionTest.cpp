@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AddressTraps.h"
 #include "foundation/Exceptions.h"
 #include "foundation/NetUtils.h"
 #include "sitemodel/FileLists.h"
@@ -83,8 +84,8 @@ TEST(RejectCodes, BitsInAscendingOrder) {
              Case{0, ""},
              Case{rrTooDeep | rrFiltered, "TdFi"},
              Case{rrGraphicServer | rrAlreadyListed, "AaGs"},
-             Case{0x0FFF, "AaHoWtTdThSdFiTsToTlWpGs"},
-             Case{0xF000, ""},
+             Case{0x1FFF, "AaHoWtTdThSdFiTsToTlWpGsTr"},
+             Case{0xE000, ""},
          }) {
         EXPECT_EQ(RejectCodes(c.word), c.codes) << c.word;
     }
@@ -269,6 +270,118 @@ TEST(LinkAdmission, AddressIsNormalised) {
     const TAdmission result = w.Admit("http://host/dir/caf\xE9 menu.html?a=1&amp;b=2", 1, 1);
     ASSERT_EQ(result.Reject, 0);
     EXPECT_EQ(w.files.Get(result.Index)->GetURL(), "http://host/dir/caf%E9%20menu.html?a=1&b=2");
+}
+
+// Every rule sees the address as the server will serve it: dot segments
+// resolved (a ".." cannot lead out of the primary folder) and the scheme in
+// lower case (an upper-case one is the same address).
+TEST(LinkAdmission, RulesSeeTheCanonicalAddress) {
+    struct Case {
+        std::string address;
+        std::uint8_t linkKind;
+        std::string codes;
+        std::string listed;  // the entry's address, or the link list's
+    };
+    const std::vector<Case> cases = {
+        {kRoot + "../private/admin.html", 1, "Ho", "http://host/private/admin.html"},
+        {kRoot + "./a/../../private/", 1, "Ho", "http://host/private/"},
+        {kRoot + "sub/../page.html", 1, "", kRoot + "page.html"},
+        {"HTTP://host/dir/page.html", 1, "", kRoot + "page.html"},
+        {"Http://host/dir/../x.html", 1, "Ho", "http://host/x.html"},
+        {"FILE:///etc/passwd", 1, "Wp", "FILE:///etc/passwd"},
+        {"file://localhost/etc/passwd", 1, "Wp", "file://localhost/etc/passwd"},
+        {"file:x.html", 1, "Wp", "file:x.html"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        const TAdmission result = w.Admit(c.address, c.linkKind, 1);
+        EXPECT_EQ(RejectCodes(result.Reject), c.codes) << c.address;
+        if (c.codes.empty()) {
+            ASSERT_GE(result.Index, 0) << c.address;
+            EXPECT_EQ(w.files.Get(result.Index)->GetURL(), c.listed) << c.address;
+        } else {
+            EXPECT_NE(w.links.Find(c.listed), nullptr) << c.address;
+        }
+    }
+    // One page under two spellings is one entry.
+    World w;
+    const TAdmission first = w.Admit(kRoot + "page.html", 1, 1);
+    EXPECT_EQ(w.Admit("HTTP://host/dir/x/../page.html", 1, 1).Index, first.Index);
+}
+
+// A calendar: every month's page links to the next one. The chain of one
+// path's query pages, each found on the one before, is followed up to
+// kMaxQueryChain pages.
+TEST(LinkAdmission, AnEndlessQueryChainIsATrap) {
+    for (const bool detect : {true, false}) {
+        World w;
+        w.site.SetDetectTraps(detect);
+        int parent = 1;
+        TAdmission last;
+        for (int month = 0; month <= kMaxQueryChain; ++month) {
+            last = w.Admit(kRoot + "cal.php?month=" + std::to_string(month), 1, parent);
+            if (month < kMaxQueryChain) {
+                ASSERT_EQ(last.Reject, 0) << month;
+            }
+            parent = last.Index;
+        }
+        const std::string trapped = kRoot + "cal.php?month=" + std::to_string(kMaxQueryChain);
+        if (detect) {
+            EXPECT_EQ(RejectCodes(last.Reject), "Tr");
+            ASSERT_NE(w.links.Find(trapped), nullptr);
+            EXPECT_EQ(w.links.Find(trapped)->Reasons, rrTrap);
+        } else {
+            EXPECT_EQ(last.Reject, 0);
+        }
+    }
+}
+
+// Many query pages of one script are no trap when they are found on pages of
+// other paths, or on each other a few steps from such a page: a shop's items
+// listed on one page, a wiki's pages linking to each other.
+TEST(LinkAdmission, ManyQueryPagesFoundSideBySideAreNoTrap) {
+    World w;
+    for (int id = 0; id < 3 * kMaxQueryChain; ++id)
+        ASSERT_EQ(w.Admit(kRoot + "item.php?id=" + std::to_string(id), 1, 1).Reject, 0) << id;
+    // Wiki pages, each linking to the next ten: a few steps from the first.
+    const TAdmission home = w.Admit(kRoot + "wiki.php?title=0", 1, 1);
+    ASSERT_EQ(home.Reject, 0);
+    std::vector<int> index(1, home.Index);
+    for (int page = 1; page < 3 * kMaxQueryChain; ++page) {
+        const int foundOn = index[static_cast<std::size_t>((page - 1) / 10)];
+        const TAdmission result =
+            w.Admit(kRoot + "wiki.php?title=" + std::to_string(page), 1, foundOn);
+        ASSERT_EQ(result.Reject, 0) << page;
+        index.push_back(result.Index);
+    }
+    // A start address is never a trap.
+    EXPECT_EQ(w.Admit(kRoot + "cal.php?m=1", 0, -1, ffStartAddress).Reject, 0);
+}
+
+// A path that names one segment more than kMaxSegmentRepeats times is a trap:
+// a relative link that repeats its folders at every step.
+TEST(LinkAdmission, ARepeatingPathIsATrap) {
+    struct Case {
+        std::string path;
+        bool trap;
+    };
+    for (const Case& c : {
+             Case{"a/a/a/page.html", false},
+             Case{"a/b/a/b/a/b/a/b/", false},
+             Case{"a/b/a/b/a/b/a/b/a/b/", true},
+             Case{"x/x/x/x/x/", true},
+             Case{"x/1/x/2/x/3/x/4/x/5.html", true},
+             Case{"0/0/0/0/0.png", false},
+             Case{"x////////page.html", true},
+             Case{"page.html?p=/a/a/a/a/a/a", false},
+         }) {
+        World detecting;
+        EXPECT_EQ(RejectCodes(detecting.Admit(kRoot + c.path, 1, 1).Reject), c.trap ? "Tr" : "")
+            << c.path;
+        World trusting;
+        trusting.site.SetDetectTraps(false);
+        EXPECT_EQ(trusting.Admit(kRoot + c.path, 1, 1).Reject, 0) << c.path;
+    }
 }
 
 TEST(LinkAdmission, LocalNames) {

@@ -23,10 +23,8 @@ TEST(NetUtilsResolveURL, WebBase) {
         {"./x.html", base, "http://host/dir/x.html"},
         {"a/./b/../c.html", base, "http://host/dir/a/c.html"},
         {"?q=1", base, "http://host/dir/page.html?q=1"},
-        {"HTTP://other/y", base, "HTTP://other/y"},
         {"https://other/y", base, "https://other/y"},
         {"FILE:///c:/x.html", base, "FILE:///c:/x.html"},
-        {"mailto:a@b", base, "http://host/dir/mailto:a@b"},
         {"", base, "http://host/dir/"},
         // The base's own query never survives.
         {"?q=1", "http://host/dir/page.html?old=2", "http://host/dir/page.html?q=1"},
@@ -47,6 +45,65 @@ TEST(NetUtilsResolveURL, WebBase) {
     for (const Pair& c : cases) {
         EXPECT_EQ(ResolveURL(c.first, c.second), c.expected) << c.first << " against " << c.second;
     }
+}
+
+// The path of every web result is resolved, whatever the link's form, and only
+// the path: a query keeps its "/" and "..". "%2e" is no dot (RFC 3986 6.2.2.2
+// leaves it alone); link admission refuses such paths instead.
+TEST(NetUtilsResolveURL, DotSegmentsAndSchemes) {
+    const char* scope = "http://host/scope/";
+    const Pair cases[] = {
+        {"/scope/../private/admin.html", scope, "http://host/private/admin.html"},
+        {"../private/admin.html", scope, "http://host/private/admin.html"},
+        {"http://host/scope/../private/admin.html", scope, "http://host/private/admin.html"},
+        {"//host/scope/./a/../../private/", scope, "http://host/private/"},
+        {"/scope/../../../../etc/passwd", scope, "http://host/etc/passwd"},
+        {"sub/..", scope, "http://host/scope/"},
+        {"sub/.", scope, "http://host/scope/sub/"},
+        {"a/b/../../c.html?x=1", "http://host/scope/page.html?y=/../",
+         "http://host/scope/c.html?x=1"},
+        {"/scope/%2e%2e/private/", scope, "http://host/scope/%2e%2e/private/"},
+        {"page.php?next=../../x&p=./y", scope, "http://host/scope/page.php?next=../../x&p=./y"},
+        {"/a/b/../c#../d", scope, "http://host/a/c#../d"},
+        // Upper-case schemes are web addresses too, stored in lower case.
+        {"HTTP://other/y", scope, "http://other/y"},
+        {"Https://other/a/../y", scope, "https://other/y"},
+        {"hTTp://other", scope, "http://other"},
+        // Other schemes never become paths on the server.
+        {"file://localhost/etc/passwd", scope, "file://localhost/etc/passwd"},
+        {"file:x.html", scope, "file:x.html"},
+        {"file:/etc/passwd", scope, "file:/etc/passwd"},
+        {"FILE:secret.html", scope, "FILE:secret.html"},
+        {"mailto:a@b", scope, "mailto:a@b"},
+        {"javascript:go('../x')", scope, "javascript:go('../x')"},
+        {"data:text/html,<p>x</p>", scope, "data:text/html,<p>x</p>"},
+        {"svn+ssh://host/repo", scope, "svn+ssh://host/repo"},
+        // Not schemes: a drive letter, a colon after the path began, a digit first.
+        {"c:x.html", scope, "http://host/scope/c:x.html"},
+        {"a/b:c.html", scope, "http://host/scope/a/b:c.html"},
+        {"?q=a:b", scope, "http://host/scope/?q=a:b"},
+        {"1x:y.html", scope, "http://host/scope/1x:y.html"},
+    };
+    for (const Pair& c : cases) {
+        EXPECT_EQ(ResolveURL(c.first, c.second), c.expected) << c.first << " against " << c.second;
+    }
+}
+
+TEST(NetUtilsCanonicalAddress, SchemeAndPathOnly) {
+    const struct {
+        const char* address;
+        const char* expected;
+    } cases[] = {
+        {"HTTP://Host/A/./B/../C", "http://Host/A/C"},
+        {"http://host/a/b/..", "http://host/a/"},
+        {"http://host/..", "http://host/"},
+        {"http://host//a/../b", "http://host//b"},
+        {"http://host", "http://host"},
+        {"http://host?x=/../y", "http://host?x=/../y"},
+        {"http://host/a/%2E%2E/b", "http://host/a/%2E%2E/b"},
+        {"http://host/.../x", "http://host/.../x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CanonicalAddress(c.address), c.expected) << c.address;
 }
 
 TEST(NetUtilsResolveURL, LocalBase) {

@@ -94,6 +94,14 @@ const DiscoverCase kCases[] = {
     {"secure addresses stay secure",
      "<a href=\"https://secure/a.html\"><img src=//cdn/i.png>",
      {{"http://cdn/i.png", 0, 16}, {"https://secure/a.html", 1, 0}}},
+    {"file addresses stay file addresses",
+     "<a href=\"file://localhost/etc/passwd\"><a href=\"file:x.html\"><img "
+     "src=\"file:/etc/passwd\">"
+     "<a href=\"FILE:y.html\">",
+     {{"FILE:y.html", 1, 0},
+      {"file://localhost/etc/passwd", 1, 0},
+      {"file:/etc/passwd", 0, 16},
+      {"file:x.html", 1, 0}}},
     {"values that are no addresses",
      "<a href=\"#top\"><a href=\"mailto:me@host\"><a href=\"nntp://news/g\">"
      "<a href=\"javascript:go('a.html')\"><a href=\"tel:+1\"><img "

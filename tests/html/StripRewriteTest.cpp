@@ -273,8 +273,9 @@ TEST(StripRewriteSettings, SecureAddressesTurnPlainOnlyWhenAsked) {
     testing::EventLogLines log;
     Site site(false);
     const char* page = "<a href=\"HTTPS://secure/x.html\"><img src=\"//cdn/i.png\">";
+    // A link that stays on line is written as its canonical address.
     EXPECT_EQ(site.Rewrite(page, dtHTML, "https://secure/"),
-              "<a href=\"HTTPS://secure/x.html\" ><img src=\"https://cdn/i.png\" >");
+              "<a href=\"https://secure/x.html\" ><img src=\"https://cdn/i.png\" >");
     EXPECT_TRUE(log.Lines().empty());
 
     site.parser.RewriteHttps = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LinkAdmission.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpDate.h"
@@ -220,6 +221,30 @@ TEST_F(ReportsTest, InstalledTemplateMakesACompletePage) {
     EXPECT_NE(report.find(std::string(kHistoryHead) + Row(when, "Update") + "\n</table>"),
               std::string::npos)
         << report;
+}
+
+// The installed template shows the addresses the run refused as traps, with
+// their reason, and none of the other refused addresses.
+TEST_F(ReportsTest, TrapsOfTheRunAreShownWithTheirReason) {
+    const std::string templateFile = std::string(QUILLON_SOURCE_RESOURCES) + "/html/whatsnew.html";
+    TLinkList links;
+    links.Enter("http://host/deep.html", rrTooDeep);
+    MakeSiteReports(site_, files_, saStrip, Now(), templateFile, &links);
+    EXPECT_EQ(Report().find("Links not followed"), std::string::npos);
+
+    links.Enter("http://host/cal.php?month=200", rrTrap);
+    links.Enter("http://host/<b>/<b>/<b>/<b>/<b>/", rrTrap);
+    MakeSiteReports(site_, files_, saStrip, Now(), templateFile, &links);
+
+    const std::string report = Report();
+    EXPECT_NE(report.find("Links not followed"), std::string::npos) << report;
+    EXPECT_NE(report.find("http://host/cal.php?month=200</a></td><td>Trap: runaway address "
+                          "pattern</td></tr>"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("http://host/&lt;b&gt;/"), std::string::npos);
+    EXPECT_EQ(report.find("<b>"), std::string::npos);
+    EXPECT_EQ(report.find("deep.html"), std::string::npos);
 }
 
 TEST_F(ReportsTest, ReportIsMadeEvenWhenTheHistoryCannotBeWritten) {

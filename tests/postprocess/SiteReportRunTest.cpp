@@ -1,5 +1,5 @@
 // A whole download with the reports hooked into the engine: every finished run
-// leaves its report and its history row.
+// leaves its report, with the traps it stopped at, and its history row.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,9 @@ TEST(SiteReportRun, EveryFinishedRunLeavesItsReportAndHistoryRow) {
     StartGlobals({folders.Path("data"), folders.Path("docs"), folders.Path("program"),
                   folders.Path("data/html"), std::string(QUILLON_SOURCE_RESOURCES)});
     test::TTestSite server;
-    server.Put("/index.html",
-               test::File("text/html", "<a href=\"a<b>.html\">a</a><a href=\"gone.html\">x</a>"));
+    server.Put("/index.html", test::File("text/html",
+                                         "<a href=\"a<b>.html\">a</a><a href=\"gone.html\">x</a>"
+                                         "<a href=\"x/x/x/x/x/trap.html\">t</a>"));
     server.Put("/a<b>.html", test::File("text/html", "<p>a</p>"));
     TSite site;
     site.SetName("Reports <site>");
@@ -38,6 +39,13 @@ TEST(SiteReportRun, EveryFinishedRunLeavesItsReportAndHistoryRow) {
         const int before = runs;
         engine.AddSite(site, action, false, true);
         ASSERT_TRUE(test::RunLoopUntil([&] { return runs > before; }, 20000));
+        // The download's trap, with its reason (the update finds the page unchanged).
+        if (action == saStrip) {
+            const std::string report = folders.Read("site/Quillon/whatsnew.html");
+            EXPECT_NE(report.find("/x/x/x/x/x/trap.html</a></td><td>Trap: runaway address pattern"),
+                      std::string::npos)
+                << report;
+        }
     }
 
     const std::string report = folders.Read("site/Quillon/whatsnew.html");

@@ -118,6 +118,7 @@ void FillEveryField(TSite& site) {
     site.SetStoreCookies(false);
     site.SetRewriteHttps(true);
     site.SetIconFile("/home/u/icons/example.ico");
+    site.SetDetectTraps(false);
 
     TWAFormFiller& action = AddFormFiller(site, "Log in");
     action.Url = "http://www.example.com/login.php";
@@ -190,6 +191,7 @@ void ExpectSameStoredFields(const TSite& a, const TSite& b) {
     EXPECT_EQ(a.RewriteHttps(), b.RewriteHttps());
     EXPECT_EQ(a.IconFile(), b.IconFile());
     EXPECT_EQ(a.SiteType(), b.SiteType());
+    EXPECT_EQ(a.DetectTraps(), b.DetectTraps());
 }
 
 // ---- Enumerations ----
@@ -459,6 +461,7 @@ TEST(SiteEntry, OptionalPartsAreWrittenInTheirPlaces) {
     site->SetQuickUpdate(false);
     site->SetNoReParse(true);
     site->SetIconFile("i.ico");
+    site->SetDetectTraps(false);
     TWAFormFiller& action = AddFormFiller(*site, "W1");
     action.Url = "http://h/go";
     action.Add("q", "a&b");
@@ -475,7 +478,8 @@ TEST(SiteEntry, OptionalPartsAreWrittenInTheirPlaces) {
         " schedulerefno=",
         " updwhen=\"0\" upddate=\"1\" updtime=",
         " lastattempt=\"-1.25\" advancedoptions=\"no\" path=\"\" options=\"NqNr\" files=",
-        " rewritehttps=\"no\" iconfile=\"i.ico\" webaction=TWAFormFiller actionname=\"W1\""
+        " rewritehttps=\"no\" iconfile=\"i.ico\" detecttraps=\"no\" webaction=TWAFormFiller "
+        "actionname=\"W1\""
         " actionurl=http://h/go actionfield=\"q\" actionvalue=\"a&amp;b\">\r\n"
         "<FilterItem Kind=Exclude Field=Size Match=Larger Value='100'></FilterItem>\r\n"
         "</site>\r\n",
@@ -600,6 +604,8 @@ TEST(SiteEntry, ReadingAttributes) {
              EXPECT_FALSE(s.GraphicServers());
              EXPECT_FALSE(s.AdvancedFiltering());
          }},
+        {"detecttraps=no", [](const TSite& s) { EXPECT_FALSE(s.DetectTraps()); }},
+        {"detecttraps=Yes", [](const TSite& s) { EXPECT_TRUE(s.DetectTraps()); }},
         {"deleteonupdate=no login=True httplogin=1 storecookies=no rewritehttps=yes",
          [](const TSite& s) {
              EXPECT_FALSE(s.DeleteOnUpdate());
@@ -699,6 +705,7 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     site->SetName("Old");
     site->SetMaxFileSize(77);
     site->SetDeleteOnUpdate(true);
+    site->SetDetectTraps(false);
     site->NextDownloadTime = 5;
     TTag tag("site");
     tag.Add("name", "New", '"', true);
@@ -708,6 +715,7 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     EXPECT_TRUE(site->DeleteOnUpdate());
     EXPECT_EQ(site->NextDownloadTime, 0);
     EXPECT_EQ(site->FileTypes(), 0);
+    EXPECT_TRUE(site->DetectTraps());  // written only when off: absent is on
 }
 
 TEST(SiteEntry, ReadFailures) {
