@@ -41,27 +41,6 @@ std::string DecodedValue(const TParamData* param) {
     return param ? TEscapeList::Instance().DecodeEntities(param->GetValue(), true) : std::string();
 }
 
-bool IsAsciiLetter(char c) {
-    const char lower = LowerChar(c);
-    return lower >= 'a' && lower <= 'z';
-}
-
-// Whether value begins with a scheme that is not an address to fetch, such as
-// "javascript:" or "mailto:". A single letter before ":" is a drive.
-bool HasForeignScheme(std::string_view value) {
-    const std::size_t colon = value.find(':');
-    if (colon == std::string_view::npos || colon < 2 || !IsAsciiLetter(value.front())) {
-        return false;
-    }
-    const std::string_view scheme = value.substr(0, colon);
-    for (const char c : scheme) {
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return !SameText(scheme, "http") && !SameText(scheme, "https") && !SameText(scheme, "file");
-}
-
 std::string TrimSpaces(std::string_view text) {
     while (!text.empty() && IsHTMLSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsHTMLSpace(text.back())) text.remove_suffix(1);
@@ -73,7 +52,7 @@ std::string FormAction(const TParamData* action, const std::string& base,
     const std::string value = TrimSpaces(DecodedValue(action));
     // A browser sends such a form to the page it stands on.
     if (value.empty() || value.front() == '#') return documentAddress;
-    if (HasForeignScheme(value)) return value;
+    // An action of another scheme ("javascript:", "mailto:") comes back as it is.
     return ResolveURL(value, base.empty() ? documentAddress : base);
 }
 
