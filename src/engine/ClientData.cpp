@@ -254,14 +254,24 @@ void TClientData::FillURLData(TURLData& data, int index) {
     data.IfModifiedDate =
         entry->GetStatus() == FileStatus::OldWaiting ? entry->GetFileDate() : TDateTime(0);
     data.FileTypes = Site.FileTypes();
-    // A negative limit is switched off.
-    data.MaxSizeKB = std::max(Site.MaxFileSize(), 0);
+    data.MaxSizeKB = MaxSizeKBFor(*entry);
     data.MinSizeKB = std::max(Site.MinFileSize(), 0);
     data.Tries = entry->GetRetries();
     data.Filters = &Site.Filters();
     data.FileIndex = index;
     CookiesFor(data);
     ApplyCredentials(data);
+}
+
+std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
+    // A negative limit is switched off; without the site's own, the program's
+    // default holds.
+    std::int64_t limit = Site.MaxFileSize() > 0              ? Site.MaxFileSize()
+                         : Settings().DefaultMaxFileSize > 0 ? Settings().DefaultMaxFileSize
+                                                             : 0;
+    if (IsFaviconEntry(entry) && (limit == 0 || limit > kFaviconMaxSizeKB))
+        limit = kFaviconMaxSizeKB;
+    return limit;
 }
 
 std::int64_t TClientData::UnPauseFile(int index, TURLData& data) {

@@ -65,6 +65,10 @@ enum TConnectionCheck : int {
 
 class TClientData final : public TLoginHost {
 public:
+    // The guessed "favicon.ico" addresses are fetched whatever the site's
+    // limits, so they get one of their own: icons are a few kilobytes.
+    static constexpr std::int64_t kFaviconMaxSizeKB = 1024;
+
     // Stores the run's settings; nothing happens until InitialiseDownload.
     // prompt answers the login dialog; null when nobody can be asked.
     TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
@@ -178,6 +182,8 @@ private:
     void AddStartAddresses();
     void AddURLListFile();
     void AddFaviconEntries();
+    // One of the favicon entries AddFaviconEntries made (the guessed addresses).
+    bool IsFaviconEntry(const PFileData& entry) const;
     void LoadFileList();
     void PrepareUpdate();
     void PrepareContinue();
@@ -188,6 +194,8 @@ private:
     // ClientData.cpp
     bool Scan(int& cursor, int firstUndone, bool pages, TURLData& data);
     void FillURLData(TURLData& data, int index);
+    // The size limit of a transfer of entry in kilobytes, 0 for none.
+    std::int64_t MaxSizeKBFor(const PFileData& entry) const;
     void ApplyCredentials(TURLData& data) const;
     void TakeSlotCredentials();
     void DoneDownload(const TDownloadResult& result);

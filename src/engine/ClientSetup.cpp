@@ -315,6 +315,11 @@ void TClientData::AddFaviconEntries() {
     }
 }
 
+bool TClientData::IsFaviconEntry(const PFileData& entry) const {
+    const std::string local = LocalNameOf(entry);
+    return local.starts_with(DataFile("favicon")) && local.ends_with(".ico");
+}
+
 int TClientData::AddURL(const std::string& address, const std::string& postData,
                         const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
                         int parent, const std::string& localFolder) {

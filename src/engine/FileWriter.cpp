@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,11 +174,18 @@ private:
 };
 
 TQueuedFile::TQueuedFile(const std::string& path, std::size_t directBytes, std::size_t maxQueued)
-    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+    : path_(path),
+      fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
       directLeft_(directBytes),
       maxQueued_(maxQueued) {
     if (fd_ < 0)
         throw EOSError("Cannot create file \"" + path + "\". " + std::strerror(errno), errno);
+    struct stat opened {};
+    if (::fstat(fd_, &opened) == 0) {
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+        regular_ = S_ISREG(opened.st_mode);
+    }
 }
 
 TQueuedFile::~TQueuedFile() {
@@ -216,6 +224,14 @@ std::string TQueuedFile::Close() {
     fd_ = -1;
     if (result != 0 && error.empty()) error = std::strerror(errno);
     return error;
+}
+
+void TQueuedFile::Remove() {
+    if (fd_ >= 0) Close();
+    struct stat named {};
+    if (regular_ && ::lstat(path_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        named.st_dev == device_ && named.st_ino == inode_)
+        ::unlink(path_.c_str());
 }
 
 }  // namespace quillon

@@ -12,6 +12,8 @@
 // needs it and is never stopped: files may still be closed by the destructors
 // of static objects while the process exits.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -55,12 +57,20 @@ public:
     // and closes the file; the writer holds nothing of it afterwards. Empty,
     // or the text of the first failed write or of the failed close.
     std::string Close();
+    // Closes the file when it is open and deletes it, provided its path still
+    // names the regular file this object opened: a device given as the path,
+    // or a file put in its place meanwhile, is left alone. Failures are ignored.
+    void Remove();
 
 private:
     friend class TWriterThread;
     struct Queue;  // shared with the writer thread, under its lock
 
+    std::string path_;
     int fd_;
+    dev_t device_ = 0;  // identity of the opened file, for Remove
+    ino_t inode_ = 0;
+    bool regular_ = false;
     std::size_t directLeft_;
     const std::size_t maxQueued_;
     std::string directError_;

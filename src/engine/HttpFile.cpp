@@ -115,6 +115,7 @@ void TMyHTTP::Start(bool post) {
     abortPending_ = false;
     draining_ = false;
     drained_ = 0;
+    encoded_ = false;
     authOffered_ = false;
     authRetried_ = false;
 
@@ -135,6 +136,7 @@ void TMyHTTP::Start(bool post) {
         inMulti_ = true;
     } catch (const std::exception& error) {
         watchdog_.stop();
+        if (body_) body_->Remove();
         body_.reset();
         ResultStatus = FileStatus::CreateError;
         ReasonPhrase = error.what();
@@ -170,6 +172,12 @@ void TMyHTTP::Configure(bool post) {
     if (!Referer.empty()) curl_easy_setopt(easy_, CURLOPT_REFERER, Referer.c_str());
     if (!CookieHeader.empty()) curl_easy_setopt(easy_, CURLOPT_COOKIE, CookieHeader.c_str());
     if (!UserAgent.empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgent.c_str());
+    if (TimeOutSeconds > 0) {
+        // The watchdog sees only silence; a server that sends a byte now and
+        // then is caught here.
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(TimeOutSeconds));
+    }
 
     if (!RangeBegin.empty()) {
         if (!AllDigits(RangeBegin) || (!RangeEnd.empty() && !AllDigits(RangeEnd)))
@@ -265,6 +273,7 @@ std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
         ContentRangeTotal.clear();
         ContentRangeTotalValue = 0;
         Location.clear();
+        encoded_ = false;
         authOffered_ = false;
         std::size_t codeStart = line.find(' ');
         std::size_t reasonStart =
@@ -296,6 +305,8 @@ void TMyHTTP::ReadHeaderLine(std::string_view line) {
         ContentLengthText = value;
     } else if (name == "content-type") {
         ContentType = value;
+    } else if (name == "content-encoding") {
+        encoded_ = !value.empty() && !SameText(value, "identity");
     } else if (name == "content-range") {
         std::size_t slash = value.find('/');
         if (slash != std::string_view::npos) {
@@ -389,6 +400,10 @@ std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
         Reject(FileStatus::TooLarge);
         return 0;
     }
+    if (DecodesAbsurdly(BytesReceived + static_cast<std::int64_t>(data.size()))) {
+        Reject(FileStatus::TooLarge);
+        return 0;
+    }
     std::string error = body_->Write(data);
     if (!error.empty()) {
         WriteErrorText = error;
@@ -397,6 +412,14 @@ std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
     BytesReceived += static_cast<std::int64_t>(data.size());
     if (OnData) OnData(static_cast<std::int64_t>(data.size()));
     return abortPending_ ? 0 : data.size();
+}
+
+bool TMyHTTP::DecodesAbsurdly(std::int64_t decodedBytes) {
+    if (!encoded_ || decodedBytes <= kBombCheckBytes) return false;
+    // The body bytes as they came over the wire, before decoding.
+    curl_off_t encodedBytes = 0;
+    curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &encodedBytes);
+    return decodedBytes / kBombRatio > encodedBytes;
 }
 
 void TMyHTTP::EndTransfer() {
@@ -442,13 +465,13 @@ void TMyHTTP::Finished(CURLcode result) {
     watchdog_.stop();
     abortPending_ = false;
     draining_ = false;
-    if (body_) {
-        std::string closeError = body_->Close();
+    std::unique_ptr<TQueuedFile> body = std::move(body_);
+    if (body) {
+        std::string closeError = body->Close();
         if (!closeError.empty() && WriteErrorText.empty() && Busy != 0) {
             WriteErrorText = closeError;
             result = CURLE_WRITE_ERROR;
         }
-        body_.reset();
     }
     if (Busy != 0) {
         ClassifyEnd(result);
@@ -457,6 +480,8 @@ void TMyHTTP::Finished(CURLcode result) {
         StatusCode = 404;
         ReasonPhrase = kRedirectedText;
     }
+    const bool answered = ResultStatus == FileStatus::Success || ResultStatus == FileStatus::Failed;
+    if (body && !answered && RangeBegin.empty()) body->Remove();
     Busy = 0;
     if (OnDone) OnDone();
 }

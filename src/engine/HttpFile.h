@@ -8,6 +8,15 @@
 // turns every way a transfer ends into one FileStatus plus a status code and
 // texts. The file is complete and closed before OnDone runs.
 //
+// Limits that hold for every transfer, whatever the job asks:
+// - a compressed answer that decodes past kBombCheckBytes at more than
+//   kBombRatio times its encoded size ends as TooLarge;
+// - with a time-out set, an answer slower than kMinBytesPerSecond for
+//   TimeOutSeconds ends as TimedOut, as a silent one does;
+// - a whole-file transfer that ends without its answer (anything but Success
+//   and Failed, the server's complete error page) leaves no TargetFile. The
+//   part file of a byte range stays for the pool, which parks or drops it.
+//
 // Main thread only. OnDone, OnData, OnLocationChange and CookieSink run on
 // that thread; OnDone may start the next transfer. Abort may raise OnDone
 // before it returns.
@@ -44,6 +53,16 @@ enum TInternalStatus : int {
 
 class TMyHTTP {
 public:
+    // Real compressed content (text, markup, data) stays well below 100:1 and
+    // a page or file larger than 64 MiB decoded is already rare; an answer past
+    // both is made to fill the disk (zeros reach 1000:1 in gzip, more in brotli).
+    static constexpr std::int64_t kBombCheckBytes = 64 * 1024 * 1024;
+    static constexpr std::int64_t kBombRatio = 100;
+    // 100 bytes a second: a 56k modem line shared by ten connections still
+    // gives each some 500, while a server that drips a byte at a time to hold
+    // the connection stays far below it.
+    static constexpr long kMinBytesPerSecond = 100;
+
     // multi is borrowed and must outlive this object.
     explicit TMyHTTP(CurlMulti& multi);
     ~TMyHTTP();
@@ -120,6 +139,8 @@ private:
     // After a result was decided from the header: true (go on, dropping the
     // body) when the body is short enough to read, else false (close).
     bool DrainShortBody();
+    // A compressed answer past kBombCheckBytes at more than kBombRatio.
+    bool DecodesAbsurdly(std::int64_t decodedBytes);
     void TimeOut();
     void Finished(CURLcode result);
     void ClassifyEnd(CURLcode result);
@@ -145,6 +166,7 @@ private:
     bool draining_ = false;
     static constexpr std::int64_t kMaxDrainedBytes = 64 * 1024;
     std::int64_t drained_ = 0;
+    bool encoded_ = false;      // the current header names a Content-Encoding
     bool authOffered_ = false;  // the current header challenges for Basic or Digest
     bool authRetried_ = false;
 };

@@ -60,6 +60,7 @@ void VisitSettings(Settings& s, Visitor&& visit) {
     visit("DialProtection", s.DialProtection);
     visit("Notify", s.Notify);
     visit("LargeFile", s.LargeFile);
+    visit("DefaultMaxFileSize", s.DefaultMaxFileSize);
     visit("VerboseLog", s.VerboseLog);
     visit("Referer", s.Referer);
     visit("CustomReferer", s.CustomReferer);

@@ -45,6 +45,11 @@ struct TSettings {
     TDialProtection DialProtection = dpNone;
     bool Notify = false;
     int LargeFile = 100;
+    // Largest file, in kilobytes, fetched for a site that sets no MaxFileSize
+    // of its own; negative = off, magnitude kept. 2 GiB: more than any page,
+    // picture or ordinary download of a site copy, little enough that a
+    // server sending without end cannot fill the disk.
+    int DefaultMaxFileSize = 2 * 1024 * 1024;
     bool VerboseLog = false;
     int Referer = 0;  // user agent: 0 own, 1 Internet Explorer, 2 Firefox, 3 custom
     std::string CustomReferer;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/Downloading.h"
+#include "engine/HostileAnswers.h"
 #include "engine/LoopbackServer.h"
 #include "engine/ParseThread.h"
 #include "engine/SiteLogin.h"
@@ -52,13 +53,16 @@ bool Contains(const std::vector<std::string>& items, const std::string& item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-// Sets the Retries setting for the scope of a test.
-class ScopedRetries {
+// Sets a number among the settings for the scope of a test.
+class ScopedSetting {
 public:
-    explicit ScopedRetries(int retries) : old_(Settings().Retries) { Settings().Retries = retries; }
-    ~ScopedRetries() { Settings().Retries = old_; }
+    ScopedSetting(int TSettings::*field, int value) : field_(field), old_(Settings().*field) {
+        Settings().*field = value;
+    }
+    ~ScopedSetting() { Settings().*field_ = old_; }
 
 private:
+    int TSettings::*field_;
     int old_;
 };
 
@@ -233,7 +237,7 @@ TEST_F(ClientDataTest, TimedOutFilesGetAsManyAttemptsAsTheRetriesSetting) {
     pool_->SetTimeOut(1);
     for (int retries : {3, 1}) {
         SCOPED_TRACE(retries);
-        ScopedRetries setting(retries);
+        ScopedSetting setting(&TSettings::Retries, retries);
         answers->requests = 0;
         site_.SetFirstStartAddress(server.Url("/slow.html"));
         TClientData& job = Start(saStrip);
@@ -593,6 +597,50 @@ TEST_F(ClientDataTest, ParseDoneAfterTheParsePassWritesTheSiteData) {
     const std::string cookies = testing::FileText(DataFile("Cookies.dat"));
     EXPECT_NE(cookies.find("kept"), std::string::npos);
     EXPECT_EQ(cookies.find("session"), std::string::npos);
+}
+
+TEST_F(ClientDataTest, WithoutASiteLimitTheDefaultOneHoldsAndTheGuessedFaviconHasItsOwn) {
+    const std::string icon = test::GzippedZeros(3 << 20);
+    LoopbackServer& server = Serve({
+        TRoute("/icon/", "no links", {{"Content-Type", "text/html"}}),
+        TRoute("/icon/favicon.ico",
+               [&icon](const httplib::Request&, httplib::Response& response) {
+                   response.set_header("Content-Encoding", "gzip");
+                   response.set_content(icon, "image/x-icon");
+               }),
+        TRoute("/endless/", "<a href=data.bin>data</a>", {{"Content-Type", "text/html"}}),
+        TRoute("/endless/data.bin", test::EndlessBody("application/octet-stream")),
+        TRoute("/half/", "<a href=data.bin>data</a>", {{"Content-Type", "text/html"}}),
+        TRoute("/half/data.bin", std::string(512 * 1024, 'h'),
+               {{"Content-Type", "application/octet-stream"}}),
+    });
+    struct Row {
+        const char* Start;
+        int SiteLimitKB, DefaultLimitKB;
+        const char* Checked;
+        FileStatus Expected;
+    };
+    // Limits in kilobytes; negative ones are switched off.
+    const Row rows[] = {
+        {"/icon/", -100, 2 * 1024 * 1024, "/icon/favicon.ico", FileStatus::TooLarge},
+        {"/endless/", -100, 256, "/endless/data.bin", FileStatus::TooLarge},
+        {"/half/", 1024, 256, "/half/data.bin", FileStatus::Success},
+        {"/half/", -100, -256, "/half/data.bin", FileStatus::Success},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Checked);
+        ScopedSetting defaultLimit(&TSettings::DefaultMaxFileSize, row.DefaultLimitKB);
+        site_.SetMaxFileSize(row.SiteLimitKB);
+        site_.SetFirstStartAddress(server.Url(row.Start));
+        Start(saStrip);
+        RunToEnd();
+        EXPECT_EQ(Get(server.Url(row.Start))->GetStatus(), FileStatus::Success);
+        TFileDataHandle checked = Get(server.Url(row.Checked));
+        EXPECT_EQ(checked->GetStatus(), row.Expected);
+        const std::string temp = checked->GetLocalName() + ".temp";
+        EXPECT_EQ(fs::exists(temp), row.Expected == FileStatus::Success);
+        fs::remove(temp);
+    }
 }
 
 }  // namespace

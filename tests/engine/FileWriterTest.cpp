@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -174,6 +175,42 @@ TEST(TQueuedFileTest, UncreatableFileRaisesOSError) {
     }
 }
 
+TEST(TQueuedFileTest, RemoveDeletesOnlyTheFileItOpened) {
+    const testing::TempFolder temp;
+    const fs::path folder = temp.Root();
+    const fs::path path = folder / "file.temp";
+    {
+        TQueuedFile file(path.string(), 0);
+        EXPECT_EQ(file.Write(Pattern(300 * 1024, 1)), "");
+        file.Remove();
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // What was put in its place meanwhile stays: another file, or a link
+    // (here to the very file that was opened).
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "file");
+        TQueuedFile file(path.string());
+        fs::rename(path, folder / "moved");
+        if (link)
+            fs::create_symlink(folder / "moved", path);
+        else
+            std::ofstream(path) << "other";
+        file.Remove();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+        EXPECT_TRUE(fs::exists(folder / "moved"));
+        fs::remove(path);
+    }
+    // Nor is anything but a regular file removed (a pipe here, in the test's
+    // own folder: a device such as /dev/null would be lost if this failed).
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TQueuedFile(fifo).Remove();
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // The transfer client over the writer: bodies far beyond the directly written
 // part.
 class QueuedBodyTest : public ::testing::Test {
@@ -234,8 +271,11 @@ TEST_F(QueuedBodyTest, LargeBodyIsCompleteWhenOnDoneRuns) {
     EXPECT_TRUE(storedAtDone_ == Large()) << storedAtDone_.size() << " bytes stored";
 }
 
-TEST_F(QueuedBodyTest, AbortedTransferHasStoredEveryCountedByte) {
-    // Well past the direct part, so that queued bytes are pending at the abort.
+TEST_F(QueuedBodyTest, AbortedPartHasStoredEveryCountedByte) {
+    // A part of a file (a byte range) is kept when aborted: the next run goes
+    // on from its size. Well past the direct part, so that queued bytes are
+    // pending at the abort.
+    http_.RangeBegin = "0";
     http_.OnData = [this](std::int64_t) {
         if (http_.BytesReceived > static_cast<std::int64_t>(TQueuedFile::kDirectBytes) + 512 * 1024)
             http_.Abort();
@@ -251,9 +291,9 @@ TEST_F(QueuedBodyTest, SizeLimitHoldsForQueuedBytes) {
     http_.MaxSizeKB = TQueuedFile::kDirectBytes / 1024 + 256;
     Fetch("/chunked");
     EXPECT_EQ(http_.ResultStatus, FileStatus::TooLarge);
-    EXPECT_LE(storedAtDone_.size(), static_cast<std::size_t>(http_.MaxSizeKB) * 1024);
-    EXPECT_GT(storedAtDone_.size(), TQueuedFile::kDirectBytes);
-    EXPECT_TRUE(storedAtDone_ == Large().substr(0, storedAtDone_.size()));
+    EXPECT_LE(http_.BytesReceived, http_.MaxSizeKB * 1024);
+    EXPECT_GT(http_.BytesReceived, static_cast<std::int64_t>(TQueuedFile::kDirectBytes));
+    EXPECT_FALSE(fs::exists(http_.TargetFile));
 }
 
 TEST_F(QueuedBodyTest, FailedQueuedWriteEndsAsStreamError) {
@@ -273,7 +313,7 @@ TEST_F(QueuedBodyTest, FailedQueuedWriteEndsAsStreamError) {
     EXPECT_EQ(http_.ResultStatus, FileStatus::StreamError);
     EXPECT_EQ(http_.StatusCode, isStreamError);
     EXPECT_EQ(http_.ReasonPhrase, std::strerror(EFBIG));
-    EXPECT_EQ(storedAtDone_.size(), limit);
+    EXPECT_FALSE(fs::exists(http_.TargetFile));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/CurlMulti.h"
+#include "engine/HostileAnswers.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/HttpDate.h"
 #include "sitemodel/EvalFilters.h"
@@ -75,6 +76,37 @@ void ServeDigest(const httplib::Request& request, httplib::Response& response) {
     response.set_content("denied", "text/html");
 }
 
+// data as a gzip-encoded body, with a Content-Length or in chunks of 16 KiB.
+test::TRoute::HandlerFn Gzipped(const std::string& (*data)(), bool chunked) {
+    return [data, chunked](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        if (!chunked) {
+            response.set_content(data(), "application/octet-stream");
+            return;
+        }
+        response.set_chunked_content_provider(
+            "application/octet-stream", [data](std::size_t offset, httplib::DataSink& sink) {
+                const std::string& body = data();
+                const std::size_t count = std::min<std::size_t>(16 * 1024, body.size() - offset);
+                if (!sink.write(body.data() + offset, count)) return false;
+                if (offset + count == body.size()) sink.done();
+                return true;
+            });
+    };
+}
+
+// Made on first use: only the tests that fetch them pay for compressing.
+const std::string& Bomb() {
+    static const std::string bomb = test::GzippedZeros(80 << 20);
+    return bomb;
+}
+// Past the size at which the ratio is checked, at the ratio of real content.
+constexpr std::size_t kDenseSize = (64 << 20) + (2 << 20);
+const std::string& Dense() {
+    static const std::string dense = test::GzippedZeros(kDenseSize, 24);
+    return dense;
+}
+
 std::vector<test::TRoute> Routes() {
     std::string gzipped =
         testing::FileText(fs::path(QUILLON_TEST_DATA) / "engine" / "zeros-1MiB.gz");
@@ -125,6 +157,23 @@ std::vector<test::TRoute> Routes() {
                    response.set_content("denied", "text/html");
                }),
         TRoute("/digest", ServeDigest),
+        TRoute("/bomb", Gzipped(Bomb, false)),
+        TRoute("/bomb-chunked", Gzipped(Bomb, true)),
+        TRoute("/dense-chunked", Gzipped(Dense, true)),
+        TRoute("/endless", test::EndlessBody("application/octet-stream")),
+        TRoute("/drip", test::Dripping(1, std::chrono::milliseconds(200))),
+        // 10 KB a second, slower than any real link a copy is made over.
+        TRoute("/trickle", test::Dripping(1024, std::chrono::milliseconds(100), 20 * 1024)),
+        TRoute("/cut",
+               [](const httplib::Request&, httplib::Response& response) {
+                   // Half of the promised length, then the connection closes.
+                   response.set_content_provider(
+                       100000, "application/octet-stream",
+                       [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                           if (offset > 0) return false;
+                           return sink.write(std::string(50000, 'c').data(), 50000);
+                       });
+               }),
         TRoute("/port",
                [](const httplib::Request& request, httplib::Response& response) {
                    response.set_content(std::to_string(request.remote_port), "text/plain");
@@ -307,7 +356,7 @@ TEST_F(HttpFileTest, CompressedBodyIsStoredDecodedWithinTheSizeLimit) {
     http_.MaxSizeKB = 100;
     Fetch(Server().Url("/gzip"));
     EXPECT_EQ(http_.ResultStatus, FileStatus::TooLarge);
-    EXPECT_LE(fs::file_size(http_.TargetFile), 100u * 1024);
+    EXPECT_FALSE(fs::exists(http_.TargetFile));
 }
 
 TEST_F(HttpFileTest, CookiesGoToTheSink) {
@@ -418,6 +467,101 @@ TEST_F(HttpFileTest, AbortFromTheDataHandlerEndsTheTransfer) {
     EXPECT_EQ(http_.ResultStatus, FileStatus::Aborted);
     EXPECT_EQ(http_.StatusCode, 1001);
     EXPECT_LT(http_.BytesReceived, 30 * 1024);
+}
+
+TEST_F(HttpFileTest, CompressedAnswersThatDecodeAbsurdlyStopAsTooLarge) {
+    struct Row {
+        const char* Path;
+        FileStatus Expected;
+    };
+    // No size limit is set: the ratio alone stops the first two.
+    const Row rows[] = {
+        {"/bomb", FileStatus::TooLarge},
+        {"/bomb-chunked", FileStatus::TooLarge},
+        {"/dense-chunked", FileStatus::Success},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Path);
+        Fetch(Server().Url(row.Path));
+        EXPECT_EQ(http_.ResultStatus, row.Expected);
+        if (row.Expected == FileStatus::TooLarge) {
+            EXPECT_FALSE(fs::exists(http_.TargetFile));
+            EXPECT_LE(http_.BytesReceived, TMyHTTP::kBombCheckBytes);
+        } else {
+            EXPECT_EQ(fs::file_size(http_.TargetFile), kDenseSize);
+        }
+    }
+}
+
+TEST_F(HttpFileTest, ADripFeedTimesOutWhileASlowAnswerArrives) {
+    struct Row {
+        const char* Path;
+        FileStatus Expected;
+    };
+    // Each answer sends something well within every second, so only the
+    // rate can end it.
+    const Row rows[] = {
+        {"/drip", FileStatus::TimedOut},
+        {"/trickle", FileStatus::Success},
+    };
+    http_.TimeOutSeconds = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Path);
+        Fetch(Server().Url(row.Path));
+        EXPECT_EQ(http_.ResultStatus, row.Expected);
+        if (row.Expected == FileStatus::TimedOut) {
+            EXPECT_EQ(http_.StatusCode, 1005);
+            EXPECT_EQ(http_.ReasonPhrase, "Operation timed out");
+            EXPECT_FALSE(fs::exists(http_.TargetFile));
+        } else {
+            EXPECT_EQ(Body(), std::string(20 * 1024, 'd'));
+        }
+    }
+}
+
+TEST_F(HttpFileTest, ATransferEndedBeforeItsAnswerLeavesNoFile) {
+    struct Row {
+        const char* Path;
+        std::function<void(TMyHTTP&)> Setup;
+        FileStatus Expected;
+        bool FileKept;
+    };
+    const Row rows[] = {
+        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 2; }, FileStatus::TooLarge, false},
+        {"/endless", [](TMyHTTP& h) { h.MaxSizeKB = 256; }, FileStatus::TooLarge, false},
+        {"/zip", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgText); }, FileStatus::WrongType,
+         false},
+        {"/dated", [](TMyHTTP& h) { h.IfModifiedDate = ParseHTTPDate(kLastModified); },
+         FileStatus::TooOld, false},
+        {"/moved", {}, FileStatus::LocationChange, false},
+        {"/cut", {}, FileStatus::ConnectError, false},
+        {"/page30k", [](TMyHTTP& h) { h.OnData = [&h](std::int64_t) { h.Abort(); }; },
+         FileStatus::Aborted, false},
+        // Complete answers: the file and the server's error page.
+        {"/page", {}, FileStatus::Success, true},
+        {"/missing", {}, FileStatus::Failed, true},
+        // A part of a file stays for the pool, which keeps it for the next run.
+        {"/digits",
+         [](TMyHTTP& h) {
+             h.RangeBegin = "2";
+             h.OnData = [&h](std::int64_t) { h.Abort(); };
+         },
+         FileStatus::Aborted, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Path);
+        TMyHTTP http(multi_);
+        bool done = false;
+        http.OnDone = [&] { done = true; };
+        http.TargetFile = (dir_ / "stopped.temp").string();
+        http.URL = Server().Url(row.Path);
+        if (row.Setup) row.Setup(http);
+        http.Get();
+        ASSERT_TRUE(test::RunLoopUntil([&] { return done; }));
+        EXPECT_EQ(http.ResultStatus, row.Expected);
+        EXPECT_EQ(fs::exists(http.TargetFile), row.FileKept);
+        fs::remove(http.TargetFile);
+    }
 }
 
 }  // namespace

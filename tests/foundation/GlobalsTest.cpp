@@ -34,6 +34,7 @@ TEST_F(GlobalsTest, NoFileKeepsEveryDefault) {
     EXPECT_EQ(s.DefaultRoot, "/home/u/Quillon/");
     EXPECT_EQ(s.DialProtection, dpNone);
     EXPECT_EQ(s.LargeFile, 100);
+    EXPECT_EQ(s.DefaultMaxFileSize, 2 * 1024 * 1024);
     EXPECT_TRUE(s.Usebrowser);
     EXPECT_FALSE(s.schShutDown);
     EXPECT_EQ(s.SchMaxAllFiles, -2000);
@@ -81,6 +82,7 @@ TEST_F(GlobalsTest, EveryKeyRoundTrips) {
     out.DialProtection = dpTotal;
     out.Notify = true;
     out.LargeFile = -250;
+    out.DefaultMaxFileSize = -4096;
     out.VerboseLog = true;
     out.Referer = 3;
     out.CustomReferer = "Agent/1.0 (x=y; z)";
@@ -120,6 +122,7 @@ TEST_F(GlobalsTest, EveryKeyRoundTrips) {
     EXPECT_EQ(in.LastInfoUpdate, out.LastInfoUpdate);
     EXPECT_EQ(in.DialProtection, dpTotal);
     EXPECT_EQ(in.SchMaxTime, -45);
+    EXPECT_EQ(in.DefaultMaxFileSize, -4096);
 }
 
 TEST_F(GlobalsTest, FileIsPrivateKeepsOtherSectionsAndHidesPasswords) {
