@@ -266,9 +266,8 @@ void TClientData::FillURLData(TURLData& data, int index) {
 std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
     // A negative limit is switched off; without the site's own, the program's
     // default holds.
-    std::int64_t limit = Site.MaxFileSize() > 0              ? Site.MaxFileSize()
-                         : Settings().DefaultMaxFileSize > 0 ? Settings().DefaultMaxFileSize
-                                                             : 0;
+    const int own = Site.MaxFileSize();
+    std::int64_t limit = own > 0 ? own : std::max(Settings().DefaultMaxFileSize, 0);
     if (IsFaviconEntry(entry) && (limit == 0 || limit > kFaviconMaxSizeKB))
         limit = kFaviconMaxSizeKB;
     return limit;
