@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "foundation/Exceptions.h"
@@ -66,6 +67,25 @@ bool IsValidCookie(const TCookie& cookie) {
            !HasControlByte(cookie.Domain) && !HasControlByte(cookie.Path);
 }
 
+std::size_t CookieSize(const TCookie& cookie) {
+    return cookie.Name.size() + cookie.Value.size() + cookie.Domain.size() + cookie.Path.size();
+}
+
+bool HasExpired(const TCookie& cookie, TDateTime now) {
+    return cookie.Expires >= 0 && cookie.Expires < now;
+}
+
+bool SameCookie(const TCookie& a, const TCookie& b) {
+    return a.Domain == b.Domain && a.Path == b.Path && a.Name == b.Name;
+}
+
+// The domain a cookie counts against: "example.com" and ".Example.com" are one.
+bool SameDomain(std::string_view domain, std::string_view other) {
+    if (domain.starts_with('.')) domain.remove_prefix(1);
+    if (other.starts_with('.')) other.remove_prefix(1);
+    return SameText(domain, other);
+}
+
 template <std::size_t N>
 bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -102,15 +122,22 @@ RequestPlace PlaceOf(std::string_view address) {
 // The local date-time of an HTTP date (which is universal time); nothing when
 // the text is not a date.
 std::optional<TDateTime> ExpiryFromHTTPDate(std::string_view text) {
+    TDateTime universal = 0;
     try {
-        const TDateTime universal = ParseHTTPDate(text);
-        if (universal == 0) return std::nullopt;  // too short to hold a date
-        const double seconds = std::round((universal - kUnixEpochDay) * kSecondsPerDay);
+        universal = ParseHTTPDate(text);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+    if (universal == 0) return std::nullopt;  // too short to hold a date
+    const double seconds = std::round((universal - kUnixEpochDay) * kSecondsPerDay);
+    try {
         // A date before the program's day zero has passed all the same; it
         // must not turn into the negative mark of a non-persistent cookie.
         return std::max(DateTimeFromTimeT(static_cast<std::time_t>(seconds)), 0.0);
     } catch (const EConvertError&) {
-        return std::nullopt;
+        // "31 Dec 9999", a common "never", is in the year 10000 east of
+        // Greenwich: the cookie lasts as long as the calendar does.
+        return EncodeDateTime(9999, 12, 31, 23, 59, 59);
     }
 }
 
@@ -217,58 +244,105 @@ TCookie CookieFromElement(const QXmlStreamAttributes& attributes) {
 
 void TCookieList::StoreFromHeader(std::string_view text, std::string_view address) {
     const RequestPlace place = PlaceOf(address);
-    for (PendingCookie& pending : ParseSetCookie(text, place, CurrentTime()))
-        if (DomainMatches(pending.cookie.Domain, place.host)) Store(std::move(pending.cookie));
+    const TDateTime now = CurrentTime();
+    for (PendingCookie& pending : ParseSetCookie(text, place, now)) {
+        if (!DomainMatches(pending.cookie.Domain, place.host)) continue;
+        if (HasExpired(pending.cookie, now))
+            Delete(pending.cookie);
+        else
+            Store(std::move(pending.cookie));
+    }
 }
 
-std::string TCookieList::CookieHeader(std::string_view address) const {
+std::string TCookieList::CookieHeader(std::string_view address) {
     const RequestPlace place = PlaceOf(address);
     const TDateTime now = CurrentTime();
     std::string header;
-    bool first = true;
-    for (const TCookie& cookie : cookies_) {
+    for (const std::unique_ptr<TCookie>& stored : cookies_) {
+        TCookie& cookie = *stored;
         if (cookie.Secure && !place.secure) continue;
-        if (cookie.Expires >= 0 && cookie.Expires < now) continue;
+        if (HasExpired(cookie, now)) continue;
         if (!DomainMatches(cookie.Domain, place.host) || !PathMatches(cookie.Path, place.folder))
             continue;
-        if (!first) header += "; ";
-        first = false;
+        const std::size_t separator = header.empty() ? 0 : 2;
+        if (header.size() + separator + cookie.Name.size() + 1 + cookie.Value.size() >
+            kMaxCookieHeaderBytes)
+            continue;
+        if (separator != 0) header += "; ";
         header += cookie.Name;
         header += '=';
         header += cookie.Value;
+        cookie.LastUsed = ++useCount_;
     }
     return header;
 }
 
 bool TCookieList::Store(TCookie cookie) {
-    if (!IsValidCookie(cookie)) return false;
+    if (!IsValidCookie(cookie) || CookieSize(cookie) > kMaxCookieBytes) return false;
+    cookie.LastUsed = ++useCount_;
     for (std::size_t i = cookies_.size(); i-- > 0;) {
-        TCookie& existing = cookies_[i];
-        if (existing.Domain == cookie.Domain && existing.Path == cookie.Path &&
-            existing.Name == cookie.Name) {
-            existing = std::move(cookie);
+        if (SameCookie(*cookies_[i], cookie)) {
+            *cookies_[i] = std::move(cookie);
             return true;
         }
     }
+    MakeRoomFor(cookie.Domain);
     std::size_t at = 0;
     for (std::size_t i = cookies_.size(); i-- > 0;) {
-        if (cookies_[i].Path.size() > cookie.Path.size()) {
+        if (cookies_[i]->Path.size() > cookie.Path.size()) {
             at = i + 1;
             break;
         }
     }
-    cookies_.insert(cookies_.begin() + static_cast<std::ptrdiff_t>(at), std::move(cookie));
+    cookies_.insert(cookies_.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::make_unique<TCookie>(std::move(cookie)));
     return true;
+}
+
+void TCookieList::Delete(const TCookie& cookie) {
+    EraseIf([&cookie](const TCookie& stored) { return SameCookie(stored, cookie); });
+}
+
+void TCookieList::MakeRoomFor(std::string_view domain) {
+    auto ofDomain = [domain](const std::unique_ptr<TCookie>& cookie) {
+        return SameDomain(cookie->Domain, domain);
+    };
+    auto domainCount = [&] { return std::count_if(cookies_.begin(), cookies_.end(), ofDomain); };
+    auto full = [&] {
+        return cookies_.size() >= static_cast<std::size_t>(kMaxCookies) ||
+               domainCount() >= kMaxCookiesPerDomain;
+    };
+    if (!full()) return;
+    const TDateTime now = CurrentTime();
+    EraseIf([now](const TCookie& cookie) { return HasExpired(cookie, now); });
+    auto leastRecent = [](const std::unique_ptr<TCookie>& a, const std::unique_ptr<TCookie>& b) {
+        return a->LastUsed < b->LastUsed;
+    };
+    while (domainCount() >= kMaxCookiesPerDomain) {
+        auto oldest = cookies_.end();
+        for (auto it = cookies_.begin(); it != cookies_.end(); ++it)
+            if (ofDomain(*it) && (oldest == cookies_.end() || leastRecent(*it, *oldest)))
+                oldest = it;
+        cookies_.erase(oldest);
+    }
+    while (cookies_.size() >= static_cast<std::size_t>(kMaxCookies))
+        cookies_.erase(std::min_element(cookies_.begin(), cookies_.end(), leastRecent));
+}
+
+void TCookieList::EraseIf(const std::function<bool(const TCookie&)>& condition) {
+    std::erase_if(cookies_, [&condition](const std::unique_ptr<TCookie>& cookie) {
+        return condition(*cookie);
+    });
 }
 
 const TCookie& TCookieList::Get(int index) const {
     if (index < 0 || index >= Count())
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    return cookies_[static_cast<std::size_t>(index)];
+    return *cookies_[static_cast<std::size_t>(index)];
 }
 
 void TCookieList::DropTemporaryCookies() {
-    std::erase_if(cookies_, [](const TCookie& cookie) { return cookie.Expires < 0; });
+    EraseIf([](const TCookie& cookie) { return cookie.Expires < 0; });
 }
 
 void TCookieList::Load(const std::string& fileName) {
@@ -287,7 +361,7 @@ void TCookieList::Load(const std::string& fileName) {
     }
     if (DropExpiredOnLoad) {
         const TDateTime now = CurrentTime();
-        std::erase_if(cookies_, [now](const TCookie& cookie) { return cookie.Expires < now; });
+        EraseIf([now](const TCookie& cookie) { return cookie.Expires < now; });
     }
     if (reader.hasError())
         throw Exception("Error reading cookie file \"" + fileName +
@@ -301,7 +375,10 @@ void TCookieList::Save(const std::string& fileName) const {
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(QLatin1String("cookies"));
-    for (const TCookie& cookie : cookies_) {
+    const TDateTime now = CurrentTime();
+    for (const std::unique_ptr<TCookie>& stored : cookies_) {
+        const TCookie& cookie = *stored;
+        if (HasExpired(cookie, now)) continue;
         writer.writeStartElement(QLatin1String("cookie"));
         writer.writeAttribute(QLatin1String("name"), ToXml(cookie.Name));
         writer.writeAttribute(QLatin1String("value"), ToXml(cookie.Value));

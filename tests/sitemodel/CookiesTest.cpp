@@ -119,6 +119,7 @@ TEST(CookieMatching, PathMatches) {
 
 TEST_F(CookieListInZone, StoresTheCustomerExampleOnce) {
     SetZone("UTC0");
+    now = EncodeDateTime(1999, 1, 1, 12, 0, 0);  // before the cookie expires
     const char* header =
         "Set-Cookie: CUSTOMER=WILE_E_COYOTE; path=/; expires=Wednesday, 09-Nov-99 23:12:40 GMT";
     list.StoreFromHeader(header, "http://www.acme.com/shop/index.html");
@@ -205,9 +206,11 @@ TEST_F(CookieList, ModernAttributesAreNotCookies) {
     // Max-Age wins over Expires in either order; zero or less deletes.
     list.StoreFromHeader("sid=abc; Max-Age=0; expires=Wed, 01 Jan 2098 00:00:00 GMT",
                          "http://example.com/");
+    EXPECT_EQ(list.Count(), 0);
+    list.StoreFromHeader("sid=abc; expires=Wed, 01 Jan 2098 00:00:00 GMT; Max-Age=60",
+                         "http://example.com/");
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_LT(list.Get(0).Expires, now);
-    EXPECT_EQ(list.CookieHeader("http://example.com/"), "");
+    EXPECT_NEAR(list.Get(0).Expires, now + 1.0 / 24 / 60, 1e-9);
 }
 
 TEST_F(CookieList, RefusesControlBytesButKeepsTheOtherCookies) {
@@ -288,6 +291,124 @@ TEST_F(CookieList, DropTemporaryCookiesKeepsPersistentOnes) {
     EXPECT_THROW(list.Get(-1), Exception);
 }
 
+std::string Header(const std::string& name, std::size_t valueSize, const std::string& attributes) {
+    return name + "=" + std::string(valueSize, 'v') + attributes;
+}
+
+TEST_F(CookieList, RefusesCookiesOverTheSizeLimit) {
+    // Name, value, domain and path count; "example.com" and "/" take 12 bytes.
+    struct Row {
+        std::string text;
+        bool stored;
+    };
+    const std::size_t fits = TCookieList::kMaxCookieBytes - 12 - 1;
+    const Row rows[] = {
+        {Header("n", fits, ""), true},
+        {Header("n", fits + 1, ""), false},
+        {Header("n", 8 * 1024, "; path=/"), false},
+        {Header("n", fits - 4, "; path=/long"), true},
+        {Header("n", fits - 4, "; path=/longer"), false},
+        {"n=1; path=/" + std::string(TCookieList::kMaxCookieBytes, 'p'), false},
+    };
+    for (const Row& row : rows) {
+        list.Clear();
+        list.StoreFromHeader("small=1", "http://example.com/");
+        list.StoreFromHeader(row.text, "http://example.com/");
+        EXPECT_EQ(list.Count(), row.stored ? 2 : 1) << row.text.substr(0, 20);
+    }
+    // A refused cookie leaves the one of the same name as it was.
+    list.StoreFromHeader(Header("small", 8 * 1024, ""), "http://example.com/");
+    EXPECT_EQ(list.CookieHeader("http://example.com/"), "small=1");
+    EXPECT_FALSE(list.Store(
+        MakeCookie("n", std::string(TCookieList::kMaxCookieBytes, 'v'), "example.com", "/")));
+}
+
+TEST_F(CookieList, APerDomainLimitEvictsTheLeastRecentlySetOrSent) {
+    const int limit = TCookieList::kMaxCookiesPerDomain;
+    for (int i = 0; i < limit; ++i)
+        list.StoreFromHeader("c" + std::to_string(i) + "=1; path=/p" + std::to_string(i),
+                             "http://www.example.com/");
+    list.StoreFromHeader("other=1", "http://other.example.org/");
+    // c0 is sent, c1 set again: c2 is now the least recent.
+    EXPECT_EQ(list.CookieHeader("http://www.example.com/p0/"), "c0=1");
+    list.StoreFromHeader("c1=2; path=/p1", "http://www.example.com/");
+    list.StoreFromHeader("new=1; path=/", "http://www.example.com/");
+    EXPECT_EQ(list.Count(), limit + 1);
+    EXPECT_EQ(list.CookieHeader("http://www.example.com/p2/"), "new=1");
+    EXPECT_EQ(list.CookieHeader("http://www.example.com/p0/"), "c0=1; new=1");
+    EXPECT_EQ(list.CookieHeader("http://other.example.org/"), "other=1");
+
+    // "example.com" and ".example.com" are one domain; a cookie whose expiry
+    // has passed goes before any other, however recent.
+    list.Clear();
+    for (int i = 0; i < limit - 1; ++i)
+        list.StoreFromHeader("e" + std::to_string(i) + "=1; domain=example.com",
+                             "http://www.example.com/");
+    list.StoreFromHeader("soon=1; domain=.EXAMPLE.com; Max-Age=3600", "http://www.example.com/");
+    now += 1.0 / 12;
+    list.StoreFromHeader("late=1; domain=.example.com", "http://www.example.com/");
+    EXPECT_EQ(list.Count(), limit);
+    EXPECT_EQ(Names(list).back(), "e0");
+    EXPECT_EQ(Names(list).front(), "late");
+    for (int i = 0; i < list.Count(); ++i) EXPECT_NE(list.Get(i).Name, "soon");
+}
+
+TEST_F(CookieList, ATotalLimitEvictsTheOldestOfAnyDomain) {
+    const int perDomain = TCookieList::kMaxCookiesPerDomain;
+    const int domains = TCookieList::kMaxCookies / perDomain + 2;
+    for (int d = 0; d < domains; ++d)
+        for (int i = 0; i < perDomain; ++i)
+            list.StoreFromHeader("c" + std::to_string(i) + "=1",
+                                 "http://d" + std::to_string(d) + ".example.com/");
+    EXPECT_EQ(list.Count(), TCookieList::kMaxCookies);
+    // The first two domains' cookies were the oldest.
+    EXPECT_EQ(list.CookieHeader("http://d0.example.com/"), "");
+    EXPECT_EQ(list.CookieHeader("http://d1.example.com/"), "");
+    EXPECT_NE(list.CookieHeader("http://d2.example.com/"), "");
+    EXPECT_NE(list.CookieHeader("http://d" + std::to_string(domains - 1) + ".example.com/"), "");
+}
+
+TEST_F(CookieListInZone, AnExpiryInThePastDeletesInsteadOfStoring) {
+    SetZone("UTC0");
+    const char* site = "http://example.com/a/";
+    const std::string deletions[] = {
+        "a=x; Max-Age=0",
+        "a=x; max-age=-5; expires=Wed, 01 Jan 2098 00:00:00 GMT",
+        "a=x; expires=Sat, 01 Jun 2024 11:59:59 GMT",
+        "a=; expires=Thu, 01 Jan 1970 00:00:00 GMT",
+        "a=x; expires=Sunday, 06-Nov-94 08:49:37 GMT",
+    };
+    for (const std::string& deletion : deletions) {
+        list.Clear();
+        list.StoreFromHeader("a=1; b=2", site);
+        list.StoreFromHeader("a=3; path=/", site);
+        list.StoreFromHeader(deletion, site);
+        EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a"})) << deletion;
+        EXPECT_EQ(list.CookieHeader("http://example.com/a/"), "b=2; a=3") << deletion;
+    }
+    // An expiry later today keeps the cookie.
+    list.StoreFromHeader("c=1; expires=Sat, 01 Jun 2024 12:00:01 GMT", site);
+    EXPECT_EQ(list.CookieHeader("http://example.com/a/"), "c=1; b=2; a=3");
+}
+
+TEST_F(CookieList, TheCookieHeaderIsCappedMostSpecificFirst) {
+    const std::size_t value = 1000;
+    for (int i = 0; i < 10; ++i)
+        list.StoreFromHeader(Header("root" + std::to_string(i), value, "; path=/"),
+                             "http://example.com/");
+    list.StoreFromHeader(Header("deep", value, "; path=/a/b"), "http://example.com/");
+    list.StoreFromHeader(Header("mid", value, "; path=/a"), "http://example.com/");
+
+    const std::string header = list.CookieHeader("http://example.com/a/b/c.html");
+    EXPECT_LE(header.size(), TCookieList::kMaxCookieHeaderBytes);
+    EXPECT_GT(header.size(), TCookieList::kMaxCookieHeaderBytes - value - 10);
+    EXPECT_TRUE(header.starts_with("deep=")) << header.substr(0, 10);
+    EXPECT_NE(header.find("; mid="), std::string::npos);
+    // The newest of the equal paths come first; the oldest are left out.
+    EXPECT_NE(header.find("root9="), std::string::npos);
+    EXPECT_EQ(header.find("root0="), std::string::npos);
+}
+
 class CookieFile : public CookieList {
 protected:
     testing::TempFolder folder;
@@ -317,8 +438,34 @@ TEST_F(CookieFile, SaveAndLoadKeepEveryField) {
     }
 }
 
+TEST_F(CookieFile, PersistentCookiesOutliveTheRunAndTheFile) {
+    // East of Greenwich the end of the calendar in universal time lies beyond
+    // it in local time; such a cookie still lasts.
+    testing::ScopedTimeZone zone("CET-1");
+    const char* site = "http://example.com/";
+    list.StoreFromHeader("forever=1; expires=Fri, 31 Dec 9999 23:59:59 GMT", site);
+    list.StoreFromHeader("year=2; Max-Age=31536000", site);
+    list.StoreFromHeader("dash=3; expires=Thu, 01-Jan-2099 00:00:00 GMT", site);
+    list.StoreFromHeader("hour=4; Max-Age=3600", site);
+    list.StoreFromHeader("session=5", site);
+    now += 1.0 / 12;  // the run took two hours
+    list.DropTemporaryCookies();
+    list.Save(file);
+
+    TCookieList loaded;
+    loaded.SetClock([this] { return now; });
+    loaded.Load(file);
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"forever", "year", "dash"}));
+    EXPECT_GT(loaded.Get(0).Expires, EncodeDateTime(9999, 12, 31, 0, 0, 0));
+
+    TCookieList all;
+    all.DropExpiredOnLoad = false;
+    all.Load(file);
+    EXPECT_EQ(all.Count(), 3) << "an expired cookie was written";
+}
+
 TEST_F(CookieFile, WritesTheDocumentOwnerOnly) {
-    list.Store(MakeCookie("n", "v", "example.com", "/", 45000.5, true));
+    list.Store(MakeCookie("n", "v", "example.com", "/", 46000.5, true));
     list.Store(MakeCookie("m", "w", "example.com", "/x", -1));
     list.Save(file);
 
@@ -330,7 +477,7 @@ TEST_F(CookieFile, WritesTheDocumentOwnerOnly) {
         << text;
     EXPECT_LT(text.find("name=\"m\""), text.find("<cookie name=\"n\" value=\"v\" "
                                                  "domain=\"example.com\" path=\"/\" "
-                                                 "expires=\"45000.5\" secure=\"True\"/>"))
+                                                 "expires=\"46000.5\" secure=\"True\"/>"))
         << text;
 
     struct stat info {};
@@ -387,6 +534,7 @@ TEST_F(CookieFile, LoadStoresThroughStore) {
     list.Store(MakeCookie("n", "old", "example.com", "/", now + 1));
     list.Store(MakeCookie("other", "x", "example.com", "/", now + 1));
     TCookieList source;
+    source.SetClock([this] { return now; });
     source.Store(MakeCookie("n", "new", "example.com", "/", now + 2));
     source.Store(MakeCookie("deep", "d", "example.com", "/deep/", now + 2));
     source.Save(file);
