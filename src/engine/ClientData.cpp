@@ -403,7 +403,10 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
             const char* kind = result.Status == FileStatus::NetworkError   ? ": Network Error ("
                                : result.Status == FileStatus::ConnectError ? ": Connect Error ("
                                                                            : ": Create Error (";
-            Log(kind + result.SocketErrorText + "): " + address);
+            // Without a system error the transfer's own reason says what went wrong.
+            const std::string& why =
+                result.SocketErrorText.empty() ? result.ReasonPhrase : result.SocketErrorText;
+            Log(kind + why + "): " + address);
             Log(lastError);
             break;
         }

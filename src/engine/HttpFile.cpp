@@ -18,6 +18,7 @@ constexpr std::string_view kRedirectedText = "The file was redirected to another
 constexpr std::string_view kTimedOutText = "Operation timed out";
 constexpr std::string_view kCantResolveText = "can't resolve hostname to IP address";
 constexpr std::string_view kUnableToConnectText = "Unable to connect";
+constexpr std::string_view kHeaderTooLargeText = "Response header too large";
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -150,6 +151,8 @@ void TMyHTTP::Configure(bool post) {
     curl_slist_free_all(headers_);
     headers_ = nullptr;
 
+    errorBuffer_[0] = '\0';
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_URL, URL.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -491,6 +494,10 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
     SocketErrorCode = static_cast<int>(osError);
     SocketErrorText = SocketErrorCode != 0 ? std::strerror(SocketErrorCode) : "";
+    // A local port is only known once a connection to the server was made.
+    long localPort = 0;
+    curl_easy_getinfo(easy_, CURLINFO_LOCAL_PORT, &localPort);
+    const bool connected = localPort != 0;
 
     auto end = [this](FileStatus status, int code, std::string reason) {
         ResultStatus = status;
@@ -526,21 +533,39 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
         case CURLE_OPERATION_TIMEDOUT:
             end(FileStatus::TimedOut, isTimedOut, std::string(kTimedOutText));
             return;
+        case CURLE_OUT_OF_MEMORY:
+            // How curl refuses a response header line of 100 KB or more.
+            if (connected && !HeaderReceived) {
+                end(FileStatus::NetworkError, isNetworkError, std::string(kHeaderTooLargeText));
+                return;
+            }
+            break;
         default:
             break;
     }
-    bool socketFailure =
+    const bool socketFailure =
         result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING;
-    if (socketFailure && !HeaderReceived) {
+    // Answers that break the protocol or stop early: the server was reached.
+    const bool brokenAnswer = result == CURLE_WEIRD_SERVER_REPLY ||
+                              result == CURLE_UNSUPPORTED_PROTOCOL ||
+                              result == CURLE_PARTIAL_FILE || result == CURLE_BAD_CONTENT_ENCODING;
+    if (socketFailure && !connected) {
         end(FileStatus::CantConnect, isCantConnect, std::string(kUnableToConnectText));
     } else if (socketFailure && SocketErrorCode != 0) {
         ResultStatus = FileStatus::SocketError;
         ReasonPhrase = "Socket Error";
+    } else if (connected && (socketFailure || brokenAnswer)) {
+        end(FileStatus::NetworkError, isNetworkError, CurlErrorText(result));
     } else {
         end(FileStatus::ConnectError, isConnectError,
             std::string(curl_easy_strerror(result)) + " (Error #" +
                 std::to_string(static_cast<int>(result)) + ")");
     }
+}
+
+std::string TMyHTTP::CurlErrorText(CURLcode result) const {
+    return errorBuffer_[0] != '\0' ? std::string(errorBuffer_)
+                                   : std::string(curl_easy_strerror(result));
 }
 
 }  // namespace quillon

@@ -49,6 +49,9 @@ enum TInternalStatus : int {
     isConnectError = 1004,
     isTimedOut = 1005,
     isStreamError = 1006,
+    // The connection was made but the answer broke the protocol or stopped
+    // early (NetworkError).
+    isNetworkError = 1007,
 };
 
 class TMyHTTP {
@@ -144,6 +147,9 @@ private:
     void TimeOut();
     void Finished(CURLcode result);
     void ClassifyEnd(CURLcode result);
+    // curl's own text for the end of the transfer: its detailed message when
+    // it left one.
+    std::string CurlErrorText(CURLcode result) const;
     void EndTransfer();
 
     static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -157,6 +163,7 @@ private:
     std::unique_ptr<TQueuedFile> body_;  // TargetFile while a transfer runs
     std::string postBody_;
     struct curl_slist* headers_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
     bool inMulti_ = false;
     bool inCallback_ = false;  // inside one of curl's callbacks
     bool abortPending_ = false;

@@ -8,6 +8,7 @@
 #include "engine/CurlMulti.h"
 #include "engine/HostileAnswers.h"
 #include "engine/LoopbackServer.h"
+#include "engine/RawServer.h"
 #include "foundation/HttpDate.h"
 #include "sitemodel/EvalFilters.h"
 #include "support/TestSupport.h"
@@ -437,6 +438,65 @@ TEST_F(HttpFileTest, ConnectionFailuresMapToInternalCodes) {
         EXPECT_EQ(http_.ResultStatus, row.Status);
         EXPECT_EQ(http_.StatusCode, row.Code);
         EXPECT_EQ(http_.ReasonPhrase, row.Reason);
+    }
+}
+
+// Servers that were reached but broke off or broke the protocol: never a
+// failure to connect.
+TEST_F(HttpFileTest, BrokenAnswersAreNotConnectFailures) {
+    using test::TRawAnswer;
+    auto fixed = [](std::string bytes) {
+        return [bytes](const std::string&) { return TRawAnswer{bytes}; };
+    };
+    std::string manyLines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 400; ++i)
+        manyLines += "X-Line-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+    struct Row {
+        const char* name;
+        test::RawServer::Answerer answer;
+        FileStatus status;
+        int code;
+        std::string reasonPart;
+    };
+    const Row rows[] = {
+        {"closes without an answer", fixed(""), FileStatus::NetworkError, isNetworkError,
+         "Empty reply from server"},
+        {"refuses a long Cookie header by closing",
+         [](const std::string& request) {
+             return TRawAnswer{request.find("Cookie: ") == std::string::npos
+                                   ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+                                   : ""};
+         },
+         FileStatus::NetworkError, isNetworkError, "Empty reply from server"},
+        {"a header line of 100 KB",
+         fixed("HTTP/1.1 200 OK\r\nX-Long: " + std::string(100 * 1024, 'a') +
+               "\r\nContent-Length: 2\r\n\r\nok"),
+         FileStatus::NetworkError, isNetworkError, "Response header too large"},
+        {"400 header lines of 1 KB", fixed(manyLines + "Content-Length: 2\r\n\r\nok"),
+         FileStatus::NetworkError, isNetworkError, "header"},
+        {"a body shorter than its length",
+         fixed("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"), FileStatus::NetworkError,
+         isNetworkError, "95 bytes remaining"},
+        {"no status line", fixed("garbage\r\n\r\n"), FileStatus::NetworkError, isNetworkError,
+         "HTTP/0.9"},
+        {"a body that is not the gzip it claims",
+         fixed("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 10\r\n\r\n"
+               "not gzip!!"),
+         FileStatus::NetworkError, isNetworkError, "unencoding"},
+        {"resets the connection",
+         [](const std::string&) {
+             return TRawAnswer{"", true};
+         },
+         FileStatus::SocketError, 0, "Socket Error"},
+    };
+    http_.CookieHeader = "session=" + std::string(5000, 's');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RawServer server(row.answer);
+        Fetch(server.Url("/file"));
+        EXPECT_EQ(http_.ResultStatus, row.status);
+        EXPECT_EQ(http_.StatusCode, row.code);
+        EXPECT_NE(http_.ReasonPhrase.find(row.reasonPart), std::string::npos) << http_.ReasonPhrase;
     }
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+
+// A loopback server for answers no HTTP library sends: for each connection it
+// reads the request header, asks a function for the bytes to send, sends
+// them and closes the connection, or resets it. Bound to 127.0.0.1 port 0;
+// one connection at a time, on a thread of its own.
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace quillon::test {
+
+struct TRawAnswer {
+    std::string Bytes;   // sent as they are; empty: nothing
+    bool Reset = false;  // end with a reset instead of an orderly close
+};
+
+class RawServer {
+public:
+    using Answerer = std::function<TRawAnswer(const std::string& requestHeader)>;
+
+    explicit RawServer(Answerer answer)
+        : answer_(std::move(answer)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    // True when fd is readable within a short wait; false when stopping.
+    bool WaitReadable(int fd) const {
+        pollfd wanted{fd, POLLIN, 0};
+        while (!stop_)
+            if (::poll(&wanted, 1, 20) > 0) return true;
+        return false;
+    }
+
+    void Serve() {
+        while (WaitReadable(fd_)) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[65536];
+            while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            const TRawAnswer answer = answer_(request.substr(0, request.find("\r\n\r\n")));
+            for (std::size_t sent = 0; sent < answer.Bytes.size();) {
+                const ssize_t put = ::send(client, answer.Bytes.data() + sent,
+                                           answer.Bytes.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0) break;
+                sent += static_cast<std::size_t>(put);
+            }
+            if (answer.Reset) {
+                linger abrupt{1, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+            }
+            ::close(client);
+        }
+    }
+
+    Answerer answer_;
+    int fd_;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace quillon::test
