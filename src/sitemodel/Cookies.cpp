@@ -135,9 +135,10 @@ std::optional<TDateTime> ExpiryFromHTTPDate(std::string_view text) {
         // must not turn into the negative mark of a non-persistent cookie.
         return std::max(DateTimeFromTimeT(static_cast<std::time_t>(seconds)), 0.0);
     } catch (const EConvertError&) {
-        // "31 Dec 9999", a common "never", is in the year 10000 east of
-        // Greenwich: the cookie lasts as long as the calendar does.
-        return EncodeDateTime(9999, 12, 31, 23, 59, 59);
+        // Past the calendar in local time: "31 Dec 9999", a common "never",
+        // is in the year 10000 east of Greenwich, and such a cookie lasts as
+        // long as the calendar does; "1 Jan 0001" is in the year 0 west of it.
+        return seconds < 0 ? 0.0 : EncodeDateTime(9999, 12, 31, 23, 59, 59);
     }
 }
 

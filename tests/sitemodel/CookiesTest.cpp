@@ -369,12 +369,13 @@ TEST_F(CookieList, ATotalLimitEvictsTheOldestOfAnyDomain) {
 }
 
 TEST_F(CookieListInZone, AnExpiryInThePastDeletesInsteadOfStoring) {
-    SetZone("UTC0");
+    SetZone("EST5");  // now is 17:00 universal time
     const char* site = "http://example.com/a/";
     const std::string deletions[] = {
         "a=x; Max-Age=0",
         "a=x; max-age=-5; expires=Wed, 01 Jan 2098 00:00:00 GMT",
-        "a=x; expires=Sat, 01 Jun 2024 11:59:59 GMT",
+        "a=x; expires=Sat, 01 Jun 2024 16:59:59 GMT",
+        "a=x; expires=Mon, 01 Jan 0001 00:00:00 GMT",
         "a=; expires=Thu, 01 Jan 1970 00:00:00 GMT",
         "a=x; expires=Sunday, 06-Nov-94 08:49:37 GMT",
     };
@@ -387,7 +388,7 @@ TEST_F(CookieListInZone, AnExpiryInThePastDeletesInsteadOfStoring) {
         EXPECT_EQ(list.CookieHeader("http://example.com/a/"), "b=2; a=3") << deletion;
     }
     // An expiry later today keeps the cookie.
-    list.StoreFromHeader("c=1; expires=Sat, 01 Jun 2024 12:00:01 GMT", site);
+    list.StoreFromHeader("c=1; expires=Sat, 01 Jun 2024 17:00:01 GMT", site);
     EXPECT_EQ(list.CookieHeader("http://example.com/a/"), "c=1; b=2; a=3");
 }
 
