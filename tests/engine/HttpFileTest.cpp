@@ -594,7 +594,7 @@ TEST_F(HttpFileTest, ATransferEndedBeforeItsAnswerLeavesNoFile) {
         {"/dated", [](TMyHTTP& h) { h.IfModifiedDate = ParseHTTPDate(kLastModified); },
          FileStatus::TooOld, false},
         {"/moved", {}, FileStatus::LocationChange, false},
-        {"/cut", {}, FileStatus::ConnectError, false},
+        {"/cut", {}, FileStatus::NetworkError, false},
         {"/page30k", [](TMyHTTP& h) { h.OnData = [&h](std::int64_t) { h.Abort(); }; },
          FileStatus::Aborted, false},
         // Complete answers: the file and the server's error page.
