@@ -1,5 +1,9 @@
 #include "engine/AdHocDownloader.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "foundation/Logging.h"
 #include "sitemodel/Cookies.h"
 
@@ -35,6 +39,26 @@ TAdHocDownloader::TAdHocDownloader(TDownloader& pool) : pool_(pool), client_(poo
     pool_.Kick();
 }
 
+namespace {
+
+// The names of the cookies in a Cookie header ("a=1; b=2" gives "a; b"): the
+// values are credentials and stay out of the event log.
+std::string CookieNames(std::string_view header) {
+    std::string names;
+    while (!header.empty()) {
+        const std::size_t end = std::min(header.find(';'), header.size());
+        std::string_view pair = header.substr(0, end);
+        pair = pair.substr(0, pair.find('='));
+        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+        if (!names.empty()) names += "; ";
+        names += pair;
+        header.remove_prefix(std::min(end + 1, header.size()));
+    }
+    return names;
+}
+
+}  // namespace
+
 TAdHocDownloader::~TAdHocDownloader() {
     pool_.RemoveClient(client_);
 }
@@ -42,7 +66,7 @@ TAdHocDownloader::~TAdHocDownloader() {
 void TAdHocDownloader::Queue(TURLData data) {
     if (Cookies != nullptr) {
         data.CookieHeader = Cookies->CookieHeader(data.Address);
-        TLog::EventLog().Write("Cookies: " + data.CookieHeader);
+        TLog::EventLog().Write("Cookies: " + CookieNames(data.CookieHeader));
     }
     data.CookieSink = [this](int, const std::string& cookie, const std::string& address) {
         ReceivedCookie(cookie, address);
@@ -71,7 +95,7 @@ void TAdHocDownloader::Post(const std::string& address, const std::string& postD
 }
 
 void TAdHocDownloader::ReceivedCookie(const std::string& cookie, const std::string& address) {
-    TLog::EventLog().Write("RcvdCookie: " + cookie);
+    TLog::EventLog().Write("RcvdCookie: " + CookieNames(cookie.substr(0, cookie.find(';'))));
     if (Cookies != nullptr) Cookies->StoreFromHeader(cookie, address);
     if (OnCookie) OnCookie(cookie, address);
 }

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "engine/AdHocDownloader.h"
 #include "engine/LoopbackServer.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Logging.h"
 #include "sitemodel/Cookies.h"
 #include "support/TestSupport.h"
 
@@ -163,6 +166,12 @@ TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {
         received.push_back(cookie);
     };
     EXPECT_EQ(adHoc.Client().Priority(), 0);
+    std::vector<std::string> logged;
+    std::mutex loggedLock;
+    TLog::EventLog().SetShowLines(true, [&](const std::string& line) {
+        std::lock_guard lock(loggedLock);
+        logged.push_back(line);
+    });
 
     std::string target = (dir_ / "page.html").string();
     adHoc.Post(server.Url("/login"), "user=a", 3, target);
@@ -180,6 +189,13 @@ TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {
     ASSERT_TRUE(RunLoopUntil([&] { return !done.empty(); }));
     EXPECT_EQ(done[0].Status, FileStatus::LocationChange);
     EXPECT_EQ(server.Requested().size(), 3u);
+
+    // Cookie values are credentials: the event log names the cookies only.
+    TLog::EventLog().SetShowLines(false);
+    std::lock_guard lock(loggedLock);
+    for (const std::string line : {"RcvdCookie: sid", "Cookies: sid"})
+        EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+    for (const std::string& line : logged) EXPECT_EQ(line.find("42"), std::string::npos) << line;
 }
 
 std::string Body(std::size_t size) {
