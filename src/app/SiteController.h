@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,7 +99,8 @@ public:
     void ApplyOneOffSchedule(TSite& site);
 
     // Starts a download of site with its Action (see the class notes in
-    // SiteController.cpp). True when it started. Read-only and active sites
+    // SiteController.cpp); while it runs the site offers continue and update
+    // (OfferResume), saved at once. True when it started. Read-only and active sites
     // are refused: attended with an error box or the busy warning,
     // unattended with a log line only. Exceptions of the engine's start
     // propagate after they were logged.
@@ -206,6 +208,9 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
     bool fileLimitCheckPosted_ = false;
+    // The actions of sites whose running download offers a resume it did not
+    // offer before (OfferResume), by site Id.
+    std::map<int, TSiteActions> actionsBeforeRun_;
     // Destroyed first: no queued call or tick reaches a controller that is
     // being taken apart.
     QTimer timer_;

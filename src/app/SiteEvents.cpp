@@ -31,6 +31,11 @@ void TSiteController::SiteDone(TClientData& job) {
     else
         paused_->RemoveSite(site);
     site.SetLastAction(site.Action());
+    if (const auto before = actionsBeforeRun_.find(site.Id); before != actionsBeforeRun_.end()) {
+        // A run that did not start leaves the actions as they were.
+        if (status == esNotStarted) site.SetActions(before->second);
+        actionsBeforeRun_.erase(before);
+    }
 
     const TSiteOutcome outcome = ApplyEndStatus(site, status, job.EndCode, job.EndText, Now());
     if (!outcome.Message.empty()) ui_.ErrorListMessage(site.Name() + outcome.Message);

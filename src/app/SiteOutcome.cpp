@@ -23,7 +23,22 @@ void FailedRun(TSite& site) {
     site.SetAction(site.Actions() & SiteActionBit(saUpdate) ? saUpdate : saStrip);
 }
 
+// A run stopped by the disk: what arrived before is kept, and once there is
+// room again the run continues where it stopped.
+void DiskFull(TSite& site) {
+    site.SetRootFile("");
+    site.SetAction(ResumeActionOf(site.Action()));
+    site.SetActions(kAfterAbort);
+}
+
 }  // namespace
+
+bool OfferResume(TSite& site) {
+    const TSiteActions actions = site.Actions() | kAfterAbort;
+    if (actions == site.Actions()) return false;
+    site.SetActions(actions);
+    return true;
+}
 
 TSiteOutcome ApplyEndStatus(TSite& site, TEndStatus status, int endCode, const std::string& endText,
                             TDateTime now) {
@@ -59,14 +74,14 @@ TSiteOutcome ApplyEndStatus(TSite& site, TEndStatus status, int endCode, const s
         case esStreamError:
             outcome.Message = ": A disk error occured. Downloading has been aborted.";
             outcome.Errors = true;
-            FailedRun(site);
+            DiskFull(site);
             break;
         case esAbortedNotWorking:
             outcome.Message =
                 ": An unrecoverable error occured while downloading - this probably means "
                 "you've run out of disk space";
             outcome.Errors = true;
-            FailedRun(site);
+            DiskFull(site);
             break;
         default:
             outcome.Message = ": Dial up was disconnected and an error occured.";

@@ -1,7 +1,8 @@
 #pragma once
 
-// How a site record changes when its download ends: the next action, the
-// actions offered, the update time and the page the copy opens at.
+// How a site record changes when its download starts and ends: the next
+// action, the actions offered, the update time and the page the copy opens
+// at.
 
 #include <string>
 
@@ -26,5 +27,12 @@ struct TSiteOutcome {
 // that ended with status; endCode and endText are the run's (NotStarted).
 TSiteOutcome ApplyEndStatus(TSite& site, TEndStatus status, int endCode, const std::string& endText,
                             TDateTime now);
+
+// While a run is under way its site offers what an abort would leave on
+// offer (continue and update besides the actions it had), so that a run that
+// never reaches its end (the program killed, the machine stopped) can be
+// continued; the run's end sets the actions again. True when the actions
+// changed.
+bool OfferResume(TSite& site);
 
 }  // namespace quillon

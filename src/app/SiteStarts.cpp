@@ -82,6 +82,13 @@ bool TSiteController::DoGo(TSite* site, bool unattended, bool parseOnly) {
     site->Busy = true;
     Log("ActiveList.AddSite");
     paused_->AddSite(*site);
+    // Saved at once: should the program end before the run does, the site
+    // offers to continue it.
+    const TSiteActions actionsBefore = site->Actions();
+    if (OfferResume(*site)) {
+        actionsBeforeRun_[site->Id] = actionsBefore;
+        SaveSitesFile();
+    }
     ui_.DownloadingChanged(true);
     Log(".DoGo completed succesfully.");
     return true;

@@ -24,6 +24,7 @@ bool Interrupted(int status) {
         case esAbortedAndWorking:
         case esAbortedNotWorking:
         case esDisconnectedWhileAborted:
+        case esStreamError:
             return true;
         default:
             return false;

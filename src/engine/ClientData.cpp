@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/Downloading.h"
+#include "engine/FileListCheckpoint.h"
 #include "engine/PageProcess.h"
 #include "engine/SiteLogs.h"
 #include "foundation/Escaping.h"

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ namespace quillon {
 
 class TDownloader;
 class TDownloadClient;
+class TFileListCheckpoint;
 
 enum TJobState : std::uint8_t {
     jsDownloading = 0,
@@ -185,6 +187,7 @@ private:
     // One of the favicon entries AddFaviconEntries made (the guessed addresses).
     bool IsFaviconEntry(const PFileData& entry) const;
     void LoadFileList();
+    void StartCheckpoints();
     void PrepareUpdate();
     void PrepareContinue();
     void LinkFound(const std::string& address, const std::string& postData,
@@ -224,6 +227,9 @@ private:
     // Set when something may have made an entry eligible since the last scan
     // that found nothing; spares the pool's frequent polls a walk of the list.
     bool listDirty_ = true;
+    // Saves the file list now and then while the run goes on; stopped before
+    // the final save.
+    std::unique_ptr<TFileListCheckpoint> checkpoint_;
     // While a redirect target is admitted: the flags it gets (the start-address
     // and embedded-object flags of the entry that moved); -1 otherwise.
     int redirectFlags_ = -1;

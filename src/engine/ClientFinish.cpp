@@ -5,6 +5,7 @@
 
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
+#include "engine/FileListCheckpoint.h"
 #include "engine/SiteLogs.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -178,11 +179,13 @@ void TClientData::RenameUnfetchedFiles() {
         if (entry->GetRedirectsTo() != -1 || entry->GetRedirectsTo2() != -1) continue;
         const bool handedOut = entry->GetContinueThisGo();
         const bool keptFile = entry->GetFilePresent() && entry->GetStatus() != FileStatus::Success;
-        if (handedOut && !keptFile) continue;
         const std::string local = LocalNameOf(*entry);
+        const std::string temp = local + ".temp";
+        // A file that the parse pass of a run cut short had already put in
+        // place has lost its ".temp" name: it goes back as well.
+        if (handedOut && !keptFile && FileSizeOf(temp) >= 0) continue;
         if (FileSizeOf(local) < 0) continue;
         try {
-            const std::string temp = local + ".temp";
             if (!DeleteFileIfExists(temp)) throw Exception("Cannot delete " + temp);
             std::filesystem::rename(local, temp);
             Log("Continue/Update Renamed: " + local);
@@ -231,6 +234,7 @@ void TClientData::ParseDone(int parseErrorCode) {
         for (int i = 0; i < FileList.Count(); ++i) FileList.Get(i)->SetContinueThisGo(false);
     }
 
+    checkpoint_.reset();  // the final save writes the same file
     const std::string listFile = DataFile("FileList.cfg");
     Log("Write file list: " + listFile);
     try {

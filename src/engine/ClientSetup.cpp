@@ -7,6 +7,7 @@
 
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
+#include "engine/FileListCheckpoint.h"
 #include "engine/PageProcess.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
@@ -78,8 +79,19 @@ void TClientData::InitialiseDownload() {
     if (ParseOnly || Login.State == lsPromptFailed || Login.State == lsCannotPrompt) {
         // Nothing is fetched: the first poll of the pool finds the run over.
         HtmlCursor = OtherCursor = HtmlFirstUndone = OtherFirstUndone = FileList.Count();
+    } else {
+        StartCheckpoints();
     }
     listDirty_ = true;
+}
+
+void TClientData::StartCheckpoints() {
+    checkpoint_ = std::make_unique<TFileListCheckpoint>(
+        FileList, DataFile("FileList.cfg"), [this] { return FileList.Count() + DoneCount; },
+        [this](const std::string& message) { Log("Error writing file list: " + message); });
+    // From the start: a run killed before its first files arrive is
+    // continued from its start addresses, not from an older list.
+    checkpoint_->Take();
 }
 
 void TClientData::WriteLogHeader() {
@@ -255,7 +267,13 @@ void TClientData::PrepareContinue() {
         }
         if (i > 0 && i % 1000 == 0) Log(std::to_string(i));
     }
-    if (FileList.Count() == 0) Log("***FileList has no entries");
+    if (FileList.Count() == 0) {
+        Log("***FileList has no entries");
+        // A run that ended before its list was first saved left nothing to
+        // resume: this one starts from the start addresses.
+        AddStartAddresses();
+        AddFaviconEntries();
+    }
 }
 
 void TClientData::AddStartAddresses() {

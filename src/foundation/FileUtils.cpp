@@ -193,6 +193,24 @@ void WriteFileDurably(const std::string& path, std::string_view content, unsigne
     }
 }
 
+namespace {
+
+// Flushes the folder entry of path, so that a rename into it survives a crash
+// of the machine. File systems that cannot flush a folder (EINVAL) are left as
+// they are.
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int result = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    if (result != 0 && code != EINVAL) RaiseFileError("Cannot write folder", folder, code);
+}
+
+}  // namespace
+
 void ReplaceFileDurably(const std::string& path, std::string_view content, unsigned mode) {
     const std::string temporary = path + ".tmp";
     WriteFileDurably(temporary, content, mode);
@@ -201,6 +219,7 @@ void ReplaceFileDurably(const std::string& path, std::string_view content, unsig
         std::remove(temporary.c_str());
         throw EOSError("Cannot replace \"" + path + "\": " + std::strerror(code), code);
     }
+    SyncFolderOf(path);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -52,9 +52,10 @@ std::string WithTrailingSlash(std::string folder);
 void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode = 0644);
 
 // Replaces path as one step: writes content durably to "<path>.tmp" and renames
-// it over path, so that a failure leaves the previous file. Raises EOSError
-// ("Cannot replace \"<path>\": <system text>" when the rename fails, the
-// temporary file then removed).
+// it over path, then flushes the folder, so that a failure leaves the previous
+// file and the new one survives a crash. Raises EOSError ("Cannot replace
+// \"<path>\": <system text>" when the rename fails, the temporary file then
+// removed).
 void ReplaceFileDurably(const std::string& path, std::string_view content, unsigned mode = 0644);
 
 // The whole content of a file; raises EOSError when it cannot be read.

@@ -14,6 +14,7 @@
 // with a PostData attribute after the others; without it two form entries of
 // one address would become one after a reload.
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -321,30 +322,54 @@ void TDiskFileList::AddLoaded(TFileData&& record, std::optional<bool> destinatio
     IndexRecord(static_cast<int>(records_.size() - 1));
 }
 
+// A record that cannot be written is left out and its error added to errors.
+std::string TDiskFileList::RecordsText(const std::vector<TFileData>& records,
+                                       std::size_t savedPrefix, std::vector<std::string>& errors) {
+    std::string text;
+    // The values plus the attribute names and numbers of a typical record.
+    std::size_t estimate = 0;
+    for (const TFileData& r : records) {
+        estimate += 288 + r.URL.size() + r.LocalName.size() + r.ReasonPhrase.size() +
+                    r.FileType.size() + r.DLActionName.size() + r.PostData.size();
+    }
+    text.reserve(estimate);
+    for (const TFileData& record : records) {
+        const std::size_t start = text.size();
+        const std::string_view stored = record.LocalName;
+        try {
+            AppendRecord(text, record, stored.substr(std::min(savedPrefix, stored.size())));
+        } catch (const std::exception& e) {
+            text.resize(start);
+            errors.emplace_back(e.what());
+        }
+    }
+    return text;
+}
+
+namespace {
+
+// Logged once the list's lock is released: the log has a lock of its own.
+void LogRecordErrors(const std::vector<std::string>& errors) {
+    for (const std::string& error : errors) TLog::EventLog().Write("WriteFileListHTML: " + error);
+}
+
+}  // namespace
+
 std::string TDiskFileList::SaveText() const {
     std::string text;
     std::vector<std::string> errors;
     {
         std::lock_guard guard(lock_);
-        // The values plus the attribute names and numbers of a typical record.
-        std::size_t estimate = 0;
-        for (const TFileData& r : records_) {
-            estimate += 288 + r.URL.size() + r.LocalName.size() + r.ReasonPhrase.size() +
-                        r.FileType.size() + r.DLActionName.size() + r.PostData.size();
-        }
-        text.reserve(estimate);
-        for (const TFileData& record : records_) {
-            const std::size_t start = text.size();
-            try {
-                AppendRecord(text, record, SavedName(record.LocalName));
-            } catch (const std::exception& e) {
-                text.resize(start);
-                errors.emplace_back(e.what());
-            }
-        }
+        text = RecordsText(records_, SavedPrefix(), errors);
     }
-    // Logged once the list's lock is released: the log has a lock of its own.
-    for (const std::string& error : errors) TLog::EventLog().Write("WriteFileListHTML: " + error);
+    LogRecordErrors(errors);
+    return text;
+}
+
+std::string TDiskFileList::SaveText(const TFileListSnapshot& snapshot) {
+    std::vector<std::string> errors;
+    std::string text = RecordsText(snapshot.Records, snapshot.SavedPrefix, errors);
+    LogRecordErrors(errors);
     return text;
 }
 

@@ -123,10 +123,23 @@ void TDiskFileList::LoadFinished(unsigned generation) {
 // The text goes to "<name>.dat.tmp", which then replaces "<name>.dat", so a
 // failed or interrupted save leaves the previous list whole.
 void TDiskFileList::Save(const std::string& fileName) {
+    WriteSaved(fileName, SaveText());
+}
+
+TFileListSnapshot TDiskFileList::Snapshot() const {
+    std::lock_guard guard(lock_);
+    return TFileListSnapshot{records_, SavedPrefix()};
+}
+
+void TDiskFileList::SaveSnapshot(const TFileListSnapshot& snapshot, const std::string& fileName) {
+    WriteSaved(fileName, SaveText(snapshot));
+}
+
+void TDiskFileList::WriteSaved(const std::string& fileName, std::string_view text) {
     const std::string datName = DatFileName(fileName);
     try {
         // Owner only: a form's post data, a login's password among it, is stored.
-        ReplaceFileDurably(datName, SaveText(), 0600);
+        ReplaceFileDurably(datName, text, 0600);
     } catch (const std::exception& e) {
         TLog::EventLog().Write(std::string("WriteFileListHTML: ") + e.what());
         throw;

@@ -259,10 +259,9 @@ std::string TDiskFileList::StoredName(std::string_view fullName) const {
     return PreviousFolder() + std::string(relative);
 }
 
-std::string_view TDiskFileList::SavedName(const std::string& stored) const {
-    if (!absolutePaths_) return stored;
-    const std::string& prefix = PreviousFolder().empty() ? Folder() : PreviousFolder();
-    return DropPrefix(stored, prefix.size());
+std::size_t TDiskFileList::SavedPrefix() const {
+    if (!absolutePaths_) return 0;
+    return (PreviousFolder().empty() ? Folder() : PreviousFolder()).size();
 }
 
 void TDiskFileList::IndexRecord(int index) {

@@ -42,6 +42,15 @@ using TFileDataHandle = std::unique_ptr<PFileData, TFileDataRelease>;
 // The on-loaded event of Load.
 using TFileListLoaded = std::function<void()>;
 
+// The records of a disk file list as they were at one moment, with what saving
+// them needs (TDiskFileList::Snapshot, SaveSnapshot).
+struct TFileListSnapshot {
+    std::vector<TFileData> Records;
+    // Characters dropped from the front of each stored local name when saved
+    // (0 unless the list holds absolute names).
+    std::size_t SavedPrefix = 0;
+};
+
 // The operations every file list offers.
 class TFileList {
 public:
@@ -236,6 +245,11 @@ public:
     // Errors that prevent the write are logged as "WriteFileListHTML:
     // <message>" and raised.
     void Save(const std::string& fileName) override;
+    // A copy of the records, taken under the lock, for SaveSnapshot.
+    TFileListSnapshot Snapshot() const;
+    // Writes a snapshot as Save writes the list it was taken from, with the
+    // same errors; safe on any thread.
+    static void SaveSnapshot(const TFileListSnapshot& snapshot, const std::string& fileName);
 
     // Handles given out and not yet released.
     int LiveHandles() const { return liveHandles_.load(); }
@@ -249,8 +263,9 @@ private:
     // The full local name of a stored one, and the reverse (lock held).
     std::string FullName(const std::string& stored) const;
     std::string StoredName(std::string_view fullName) const;
-    // The name written to disk for a stored one: relative to the site folder.
-    std::string_view SavedName(const std::string& stored) const;
+    // How many characters of a stored name are dropped when it is saved, so
+    // that the saved name is relative to the site folder (lock held).
+    std::size_t SavedPrefix() const;
 
     void IndexRecord(int index);  // lock held
     TFileDataHandle MakeHandle(int index);
@@ -264,7 +279,14 @@ private:
     // Reads until the end or until *stop turns true (stop may be null).
     void ReadDatFile(const std::string& fileName, const std::atomic<bool>* stop);
     void ReadCfgFile(const std::string& fileName);
+    // The saved form of the records; a record that cannot be written is left
+    // out and its error added to errors.
+    static std::string RecordsText(const std::vector<TFileData>& records, std::size_t savedPrefix,
+                                   std::vector<std::string>& errors);
     std::string SaveText() const;
+    static std::string SaveText(const TFileListSnapshot& snapshot);
+    // Replaces "<name>.dat" by text and deletes the legacy file; see Save.
+    static void WriteSaved(const std::string& fileName, std::string_view text);
     void StopReader();
     void LoadFinished(unsigned generation);
 

@@ -27,9 +27,10 @@ TEST(SiteOutcome, EveryEndStatusSetsTheNextRun) {
          ""},
         {esPaused, saContinueUpdate, 31, saContinueUpdate, 29, false, false, false, ""},
         {esPaused, saStrip, 1, saContinueStrip, 29, false, false, false, ""},
-        {esStreamError, saStrip, 3, saUpdate, 3, false, false, true,
+        // A full disk keeps what arrived: the run continues once there is room.
+        {esStreamError, saStrip, 3, saContinueStrip, 31, false, false, true,
          ": A disk error occured. Downloading has been aborted."},
-        {esAbortedNotWorking, saUpdate, 1, saStrip, 1, false, false, true,
+        {esAbortedNotWorking, saUpdate, 1, saContinueUpdate, 31, false, false, true,
          ": An unrecoverable error occured while downloading - this probably means you've run "
          "out of disk space"},
         {esDisconnected, saUpdate, 11, saUpdate, 11, false, false, true,
@@ -51,6 +52,27 @@ TEST(SiteOutcome, EveryEndStatusSetsTheNextRun) {
         EXPECT_EQ(site.RootFile(), c.RootKept ? "/copy/index.html" : "");
         EXPECT_EQ(outcome.Errors, c.Errors);
         EXPECT_EQ(outcome.Message, c.Message);
+    }
+}
+
+TEST(SiteOutcome, ARunningSiteOffersWhatAnAbortWouldLeave) {
+    const struct {
+        TSiteActions Before, After;
+        bool Changed;
+    } cases[] = {
+        {1, 31, true},    // a first download
+        {11, 31, true},   // an update of a complete copy
+        {29, 31, true},   // a continue after a pause
+        {31, 31, false},  // a continue after an abort
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Before));
+        TSite site;
+        site.SetAction(saStrip);
+        site.SetActions(c.Before);
+        EXPECT_EQ(OfferResume(site), c.Changed);
+        EXPECT_EQ(site.Actions(), c.After);
+        EXPECT_EQ(site.Action(), saStrip);
     }
 }
 

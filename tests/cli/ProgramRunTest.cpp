@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/TestSite.h"
-#include "support/TestSupport.h"
+#include "cli/ProgramRun.h"
 
 namespace quillon {
 namespace {
 
 using test::File;
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
+using test::TRun;
 
 bool HasEscape(const std::string& text) {
     return text.find('\x1b') != std::string::npos;
@@ -34,60 +24,7 @@ int LineCount(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// A home of its own for the program: its data folder and settings live here.
-class ProgramRunTest : public ::testing::Test {
-protected:
-    // Starts the program; Finish waits for it.
-    void Start(QProcess& process, const std::vector<std::string>& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(home_.Path("home")));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(home_.Path("home/data")));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path("home/config")));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setStandardInputFile(QProcess::nullDevice());
-        QStringList list;
-        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-        process.start(QUILLON_PROGRAM, list);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    TRun Finish(QProcess& process) {
-        TRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
-            return run;
-        }
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = process.readAllStandardOutput().toStdString();
-        run.Err = process.readAllStandardError().toStdString();
-        return run;
-    }
-
-    TRun Run(const std::vector<std::string>& arguments) {
-        QProcess process;
-        Start(process, arguments);
-        return Finish(process);
-    }
-
-    // Waits until the site was asked for path.
-    bool WaitForRequest(const std::string& path) {
-        for (int i = 0; i < 3000; ++i) {
-            const std::vector<std::string> requested = site_.Requested();
-            if (std::find(requested.begin(), requested.end(), path) != requested.end()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    std::string Copy(const std::string& name = "") const { return home_.Path("copy/" + name); }
-    std::string Saved(const std::string& name) const { return testing::FileText(Copy(name)); }
-
-    testing::TempFolder home_;
-    test::TTestSite site_;
-};
+using ProgramRunTest = test::ProgramRun;
 
 TEST_F(ProgramRunTest, MirrorsListsAndUpdatesASite) {
     site_.Put("/index.html",
