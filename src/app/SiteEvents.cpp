@@ -32,8 +32,9 @@ void TSiteController::SiteDone(TClientData& job) {
         paused_->RemoveSite(site);
     site.SetLastAction(site.Action());
     if (const auto before = actionsBeforeRun_.find(site.Id); before != actionsBeforeRun_.end()) {
-        // A run that did not start leaves the actions as they were.
-        if (status == esNotStarted) site.SetActions(before->second);
+        // The resume offered while the run was under way ends with it; the
+        // end status decides what is offered next.
+        site.SetActions(before->second);
         actionsBeforeRun_.erase(before);
     }
 

@@ -88,6 +88,7 @@ bool TSiteController::DoGo(TSite* site, bool unattended, bool parseOnly) {
     if (OfferResume(*site)) {
         actionsBeforeRun_[site->Id] = actionsBefore;
         SaveSitesFile();
+        site->FolderCopyDirty = true;  // the site's own copy takes the run's end too
     }
     ui_.DownloadingChanged(true);
     Log(".DoGo completed succesfully.");

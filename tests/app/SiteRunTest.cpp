@@ -22,6 +22,9 @@ TEST_F(SiteRun, CompleteRunSetsUpdateAndIsRecordedEverywhere) {
     ASSERT_TRUE(c.DoGo(&site, false));
     EXPECT_TRUE(site.Busy);
     EXPECT_EQ(site.SchWhen(), 1);
+    // Saved at the start: a run that never reaches its end can be continued.
+    EXPECT_EQ(site.Actions(), 31);
+    EXPECT_NE(folders.Read("data/Sites.dat").find("actions=\"ContinueStrip\""), std::string::npos);
     EXPECT_EQ(c.PausedList().Ids(), std::vector<int>{site.Id});
     EXPECT_TRUE(ui.Downloading);
     ASSERT_TRUE(WaitForOutcomes(1));
@@ -68,6 +71,7 @@ TEST_F(SiteRun, UnreachableServerEndsNotStartedWithItsMessage) {
     ASSERT_EQ(ui.ErrorList.size(), 1u);
     EXPECT_EQ(ui.ErrorList[0].rfind("Missing: Error downloading site: ", 0), 0u) << ui.ErrorList[0];
     EXPECT_EQ(site.Action(), saStrip);
+    EXPECT_EQ(site.Actions(), 1) << "the resume offered during the run ends with it";
     EXPECT_EQ(site.LastUpdate(), 0);
     EXPECT_TRUE(c.PausedList().Ids().empty());
 }
