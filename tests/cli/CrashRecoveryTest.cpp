@@ -147,7 +147,7 @@ protected:
         }
         process.kill();
         process.waitForFinished();
-        ASSERT_TRUE(done) << name << ": the program ended first: "
+        ASSERT_TRUE(done) << name << ": not reached before the program ended or the time ran out: "
                           << process.readAllStandardOutput().toStdString()
                           << process.readAllStandardError().toStdString();
     }

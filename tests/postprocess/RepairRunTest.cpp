@@ -39,7 +39,8 @@ TEST(RepairRun, AKilledDownloadIsRepairedAndContinuedToTheEnd) {
     site.SetFirstStartAddress(server.Url("/index.html"));
     const std::string folder = site.Folder();
 
-    // The run dies while late.html is on its way: no end steps, no file list.
+    // The run dies while late.html is on its way: no end steps, only the
+    // file list saved at the start of the run.
     server.Hold("/late.html");
     {
         auto engine = std::make_unique<TDLEngine>();
@@ -53,7 +54,7 @@ TEST(RepairRun, AKilledDownloadIsRepairedAndContinuedToTheEnd) {
         engine.reset();
     }
     server.Release("/late.html");
-    ASSERT_FALSE(fs::exists(folder + "Quillon/FileList.dat"));
+    ASSERT_TRUE(fs::exists(folder + "Quillon/FileList.dat"));
     ASSERT_TRUE(fs::exists(folder + "Quillon/Recover.log"));
 
     TReProcess repair;
