@@ -1,5 +1,6 @@
 // A site's file list with 1,000,000 entries: filling it with AddFile, looking
-// entries up by address and by local name, saving "FileList.dat" and loading
+// entries up by address and by local name, saving "FileList.dat" (whole, and
+// as a running download's checkpoint does: a copy, then its save) and loading
 // it again. Addresses are about 60 bytes, local names about 80 (the site
 // folder included).
 //
@@ -162,6 +163,32 @@ void BM_Save(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+// The part of a checkpoint that a running download waits for: the records
+// copied under the list's lock.
+void BM_Snapshot(benchmark::State& state) {
+    quillon::TDiskFileList& list = SharedList();
+    const MemoryCounters memory;
+    for (auto _ : state) {
+        quillon::TFileListSnapshot snapshot = list.Snapshot();
+        benchmark::DoNotOptimize(snapshot.Records.data());
+        state.PauseTiming();  // freeing the copy is not timed
+        snapshot = {};
+        state.ResumeTiming();
+    }
+    memory.Report(state);
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+// The part the checkpoint's own thread does: the copy written as "FileList.dat".
+void BM_SaveSnapshot(benchmark::State& state) {
+    const quillon::TFileListSnapshot snapshot = SharedList().Snapshot();
+    const TempListFile file;
+    const MemoryCounters memory;
+    for (auto _ : state) quillon::TDiskFileList::SaveSnapshot(snapshot, file.Name());
+    memory.Report(state);
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
 void BM_Load(benchmark::State& state) {
     const TempListFile file;
     {
@@ -188,6 +215,8 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexOf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexOfLocalName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -383,7 +383,13 @@ TEST_F(FileListsTest, AMovedSiteFindsItsOldAbsoluteNamesUnderTheNewFolder) {
     const int added = AddFile(list, "http://www.example.com/new.html", "", 0, "", 0, 0, 0, 1,
                               Folder() + "www.example.com/new.html");
     EXPECT_EQ(list.Get(added)->GetLocalName(), Folder() + "www.example.com/new.html");
+    // A snapshot, as a running download saves it, is written the same way.
+    const TFileListSnapshot snapshot = list.Snapshot();
     list.Save(CfgName());
+    const std::string saved = testing::FileText(DatName());
+    std::filesystem::remove(DatName());
+    TDiskFileList::SaveSnapshot(snapshot, CfgName());
+    EXPECT_EQ(testing::FileText(DatName()), saved);
     TDiskFileList reread(oldFolder, Folder());
     reread.Load(CfgName(), nullptr);
     EXPECT_FALSE(reread.AbsolutePaths());
