@@ -223,6 +223,10 @@ void TClientData::PrepareUpdate() {
         const bool present = FileSizeOf(LocalNameOf(*entry)) >= 0;
         if (present) ++(page ? pages : files);
         entry->SetNewFile(false);
+        // A transfer that a stopped run left unfinished never delivered its
+        // file: the entry is as new.
+        if (!present && WasInterrupted(entry->GetStatus()))
+            entry->SetStatus(FileStatus::NewWaiting);
         if (Site.QuickUpdate() && !page && entry->GetStatus() != FileStatus::NewWaiting) {
             // Done for this run. Its retry count marks it so, whatever state an
             // earlier run left it in, or the run would wait for it for ever.

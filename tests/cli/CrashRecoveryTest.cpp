@@ -214,6 +214,21 @@ TEST_F(CrashRecoveryTest, AKilledFirstDownloadIsContinuedToAnEqualCopy) {
     }
 }
 
+// Update, which a killed run offers too, also ends with an equal copy: the
+// transfers that were cut short count as new files.
+TEST_F(CrashRecoveryTest, AfterAKillUpdateAlsoEndsWithAnEqualCopy) {
+    PutSite(0);
+    MirrorReference();
+    for (int page = 5; page < kPages; ++page) Hold(PagePath(page));
+    for (int image = 0; image < kImages; ++image) Hold(ImagePath(image));
+    MirrorAndKill("Killed", Copy(), SavedListHolds(Copy(), 1 + 5));
+    ReleaseAll();
+
+    const TRun update = Run({"update", "Killed"});
+    EXPECT_EQ(update.ExitCode, 0) << update.Out << update.Err;
+    ExpectSameCopy(Copy(), Reference());
+}
+
 TEST_F(CrashRecoveryTest, ADiskFullEndIsContinuedToAnEqualCopy) {
     PutSite(0, "<a href=\"/big.bin\">big</a>");
     site_.Put("/big.bin", File("application/octet-stream", std::string(256 * 1024, 'b')));

@@ -330,6 +330,20 @@ TEST_F(ClientDataTest, QuickPauseKeepsTheListAndContinueFetchesOnlyTheAbortedFil
     EXPECT_TRUE(Contains(LogTexts(), "Was Aborted: " + server.Url("/held.html")));
 }
 
+TEST_F(ClientDataTest, ContinueWithoutASavedListStartsFromTheStartAddresses) {
+    LoopbackServer& server = Serve({
+        TRoute("/", "<a href=a.html>a</a>", {{"Content-Type", "text/html"}}),
+        TRoute("/a.html", "a", {{"Content-Type", "text/html"}}),
+    });
+    site_.SetFirstStartAddress(server.Url("/"));
+    ASSERT_FALSE(std::filesystem::exists(DataFile("FileList.dat")));
+    Start(saContinueStrip);
+    RunToEnd();
+    EXPECT_TRUE(Contains(LogTexts(), "***FileList has no entries"));
+    EXPECT_EQ(Get(server.Url("/"))->GetStatus(), FileStatus::Success);
+    EXPECT_EQ(Get(server.Url("/a.html"))->GetStatus(), FileStatus::Success);
+}
+
 TEST_F(ClientDataTest, QuickUpdateRechecksOnlyPagesAndFilesNeverFetched) {
     TTestSite& web = Web();
     web.Put("/", Page("home"));
