@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 
 #include "foundation/Exceptions.h"
 #include "html/HTMLScan.h"
@@ -102,10 +103,23 @@ void TFastHTMLParser::SetText(std::string text) {
 }
 
 void TFastHTMLParser::Clear() {
-    tags_.clear();
     tagStore_.GiveBackAll();
+    listEnd_ = kNoListEnd;
     paramStore_.GiveBackAll();
+    changeStore_.GiveBackAll();
+    paramLists_.clear();
     text_.clear();
+}
+
+int TFastHTMLParser::TagCount() const {
+    return static_cast<int>(listEnd_ == kNoListEnd ? tagStore_.Count() : listEnd_);
+}
+
+TTagData& TFastHTMLParser::Tag(int index) const {
+    if (index < 0 || index >= TagCount()) {
+        throw std::out_of_range("TFastHTMLParser.Tag: index out of range");
+    }
+    return tagStore_.At(static_cast<std::size_t>(index));
 }
 
 void TFastHTMLParser::ReadText(TDataType type) {
@@ -173,7 +187,6 @@ void TFastHTMLParser::RemovePlugIn(TFastHTMLPlugIn* plugIn) {
 TTagData& TFastHTMLParser::AppendTag(TTagType type) {
     TTagData& tag = tagStore_.Take();
     tag.Reset(*this, type);
-    tags_.push_back(&tag);
     return tag;
 }
 
@@ -183,11 +196,39 @@ TParamData& TFastHTMLParser::NewParam(TTagData& owner) {
     return param;
 }
 
+TParamData& TFastHTMLParser::AppendParam(TTagData& tag) {
+    const auto number = static_cast<std::uint32_t>(paramStore_.Count());
+    TParamData& param = NewParam(tag);
+    if (tag.paramCount_ == 0 && !tag.ownList_) {
+        tag.firstParam_ = number;
+    } else if (tag.ownList_ || tag.firstParam_ + tag.paramCount_ != number) {
+        // Not next to the others: the parameters of a tag are read one after
+        // the other, so this only happens to a list that was edited.
+        OwnList(tag).push_back(&param);
+        tag.paramCount_ = static_cast<std::uint32_t>(OwnList(tag).size());
+        return param;
+    }
+    ++tag.paramCount_;
+    return param;
+}
+
+std::vector<TParamData*>& TFastHTMLParser::OwnList(TTagData& tag) {
+    if (!tag.ownList_) {
+        std::vector<TParamData*> list;
+        list.reserve(tag.paramCount_ + 1);
+        for (std::uint32_t i = 0; i < tag.paramCount_; ++i) {
+            list.push_back(&paramStore_.At(tag.firstParam_ + i));
+        }
+        paramLists_.push_back(std::move(list));
+        tag.firstParam_ = static_cast<std::uint32_t>(paramLists_.size() - 1);
+        tag.ownList_ = true;
+    }
+    return paramLists_[tag.firstParam_];
+}
+
 // Only for the record made last, whose parameters were the last taken.
 void TFastHTMLParser::ReleaseLastTag() {
-    const TTagData* tag = tags_.back();
-    tags_.pop_back();
-    paramStore_.GiveBack(tag->params_.size());
+    paramStore_.GiveBack(LastRecord().paramCount_);
     tagStore_.GiveBack(1);
 }
 
@@ -197,10 +238,10 @@ void TFastHTMLParser::ReadHTML() {
     while (position < end) {
         position = ReadToChar(text_, position, '<');
         if (position >= end) break;
-        const std::size_t before = tags_.size();
+        const std::size_t before = tagStore_.Count();
         position = ReadHTMLTag(position);
-        if (tags_.size() == before) continue;
-        const TTagData& tag = *tags_.back();
+        if (tagStore_.Count() == before) continue;
+        const TTagData& tag = LastRecord();
         if (tag.TagType != ttOpening) continue;
         TTagData* record = nullptr;
         if (tag.NameID == scriptID_) {
@@ -222,20 +263,14 @@ int TFastHTMLParser::ReadHTMLTag(int position) {
         const char next = At(position + 2);
         if (next == ' ' || next == '-') return ReadHTMLComment(text_, position + 2);
     }
-    int p = ReadSpaces(text_, position + 1);
-    bool closing = false;
-    if (p < end && At(p) == '/') {
-        closing = true;
-        ++p;
-    }
+    int p = TagNameStart(text_, position);
+    const bool closing = At(p - 1) == '/';
     if (p >= end || At(p) == '>') return p;
 
     TTagData& tag = AppendTag(closing ? ttClosing : ttOpening);
     tag.Offset = position;
-    tag.NameOffset = p;
     const int nameEnd = ReadHTMLTagName(text_, p);
-    tag.NameLength = nameEnd - p;
-    tag.NameID = names_.Register(Slice(p, tag.NameLength));
+    tag.NameID = names_.Register(Slice(p, nameEnd - p));
     p = nameEnd;
     for (;;) {
         p = ReadSpaces(text_, p);
@@ -260,8 +295,7 @@ int TFastHTMLParser::ReadHTMLTag(int position) {
 int TFastHTMLParser::ReadHTMLParam(TTagData& tag, int position) {
     const int end = Length() + 1;
     position = std::clamp(position, 1, end);
-    TParamData& param = NewParam(tag);
-    tag.params_.push_back(&param);
+    TParamData& param = AppendParam(tag);
     param.Offset = position;
     const int nameEnd = ReadParamName(text_, position);
     param.NameLength = nameEnd - position;
@@ -304,26 +338,26 @@ void TFastHTMLParser::ReadAttributeValues() {
     for (std::size_t id = eventNames_.size(); id < count; ++id) {
         eventNames_.push_back(IsEventName(identifiers.Name(static_cast<std::int32_t>(id))));
     }
-    const std::size_t tagCount = tags_.size();
-    for (std::size_t t = 0; t < tagCount; ++t) {
-        const TTagData& tag = *tags_[t];
+    // The records made from here on are the values' own, not in the tag list.
+    listEnd_ = tagStore_.Count();
+    for (std::size_t t = 0; t < listEnd_; ++t) {
+        const TTagData& tag = tagStore_.At(t);
         if (tag.TagType > ttClosed) continue;
-        for (TParamData* param : tag.params_) {
+        for (int i = 0; i < tag.ParamCount(); ++i) {
+            TParamData* param = &tag.Param(i);
             if (param->ValueOffset < 0) continue;
             const int start = param->ValueOffset;
             const int bound = start + param->ValueLength;
             const char quote = param->QuoteChar;
             const auto id = static_cast<std::size_t>(param->NameID);
             TTagData* record = nullptr;
+            const auto number = static_cast<std::int32_t>(tagStore_.Count());
             if (id < eventNames_.size() && eventNames_[id]) {
                 ScriptRegion(start, quote == '"' ? 3 : 2, bound, record);
             } else if (param->NameID == styleID_) {
                 CSSRegion(start, quote == '"' ? 3 : quote == '\'' ? 2 : 4, bound, record);
             }
-            if (record) {
-                tags_.pop_back();
-                param->SetSubParams(record);
-            }
+            if (record) param->SetSubParams(number);
         }
     }
 }

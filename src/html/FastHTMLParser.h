@@ -81,9 +81,9 @@ public:
 
     // The records in the order they were made: document order, except that a
     // ttScript or ttCSS record stands where its first entry was found.
-    int TagCount() const { return static_cast<int>(tags_.size()); }
+    int TagCount() const;
     // 0-based; std::out_of_range outside the list.
-    TTagData& Tag(int index) const { return *tags_.at(static_cast<std::size_t>(index)); }
+    TTagData& Tag(int index) const;
 
     // A new iterator over this parser's records, owned by the parser. It keeps
     // its settings across reads.
@@ -137,6 +137,7 @@ public:
 
 private:
     friend class TTagData;
+    friend class TParamData;
 
     char At(int position) const { return text_[static_cast<std::size_t>(position - 1)]; }
     void CheckTextLength(std::size_t length) const;
@@ -145,7 +146,12 @@ private:
     void ReadAttributeValues();
 
     TTagData& AppendTag(TTagType type);
+    TTagData& LastRecord() const { return tagStore_.At(tagStore_.Count() - 1); }
     TParamData& NewParam(TTagData& owner);
+    // A new msOld parameter at the end of tag's list.
+    TParamData& AppendParam(TTagData& tag);
+    // Gives tag a list of its own, so that parameters can be put anywhere in it.
+    std::vector<TParamData*>& OwnList(TTagData& tag);
     void ReleaseLastTag();
     void AddEntry(TTagData*& record, TTagType type, int valueOffset, int valueEnd);
     int FindClosingTag(int start, std::int32_t nameID, std::string_view name);
@@ -157,9 +163,15 @@ private:
     int CSSRegion(int start, int terminatorType, int bound, TTagData*& record);
 
     std::string text_;
-    std::vector<TTagData*> tags_;
+    // The tag list is the first TagCount() records of tagStore_, in the order
+    // they were made; the records of attribute values (SubParams) follow it.
     TRecordArena<TTagData> tagStore_;
+    static constexpr std::size_t kNoListEnd = static_cast<std::size_t>(-1);
+    std::size_t listEnd_ = kNoListEnd;  // all of tagStore_ until values are read
     TRecordArena<TParamData> paramStore_;
+    TRecordArena<TParamChanges> changeStore_;
+    // The parameter lists of tags that had parameters inserted.
+    std::vector<std::vector<TParamData*>> paramLists_;
     std::vector<std::unique_ptr<TParseIterator>> iterators_;
     std::vector<TFastHTMLPlugIn*> plugIns_;
     TIdentifierCache names_;

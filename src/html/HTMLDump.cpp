@@ -13,9 +13,9 @@ void DumpRecord(std::ostream& out, const TFastHTMLParser& parser, const TTagData
                 const std::string& indent) {
     out << indent << "Tag " << index << ": " << ModStateName(tag.State) << ' '
         << TagTypeName(tag.TagType) << (tag.Changed ? " Changed" : "") << ", Offset " << tag.Offset
-        << ", Length " << tag.Length << ", NameOffset " << tag.NameOffset << ", NameLength "
-        << tag.NameLength << ", Name \"" << parser.Slice(tag.NameOffset, tag.NameLength) << "\", "
-        << tag.ParamCount() << " params" << kEOL;
+        << ", Length " << tag.Length << ", NameOffset " << tag.NameOffset() << ", NameLength "
+        << tag.NameLength() << ", Name \"" << parser.Slice(tag.NameOffset(), tag.NameLength())
+        << "\", " << tag.ParamCount() << " params" << kEOL;
     for (int i = 0; i < tag.ParamCount(); ++i) {
         const TParamData& param = tag.Param(i);
         out << indent << "  Param " << i << ": " << ModStateName(param.State) << ", Offset "
@@ -28,11 +28,11 @@ void DumpRecord(std::ostream& out, const TFastHTMLParser& parser, const TTagData
         } else {
             out << "No QuoteChar";
         }
-        out << ", NewName \"" << param.NewName << "\", NewValue \"" << param.NewValue << '"'
+        out << ", NewName \"" << param.NewName() << "\", NewValue \"" << param.NewValue() << '"'
             << kEOL;
-        if (param.SubParams) {
+        if (param.SubParams()) {
             out << indent << "  SUBPARAMS" << kEOL;
-            DumpRecord(out, parser, *param.SubParams, 0, indent + "    ");
+            DumpRecord(out, parser, *param.SubParams(), 0, indent + "    ");
             out << indent << "  END SUBPARAMS" << kEOL;
         }
     }

@@ -79,6 +79,13 @@ inline int ReadBareValue(std::string_view text, int position) {
     return ScanTo(text, position, EndOf(text), kStops);
 }
 
+// Where the name of the tag whose "<" is at position starts: after white
+// space and a "/" (which makes the tag a closing one).
+inline int TagNameStart(std::string_view text, int position) {
+    const int p = ReadSpaces(text, position + 1);
+    return p < EndOf(text) && text[static_cast<std::size_t>(p - 1)] == '/' ? p + 1 : p;
+}
+
 // Past the first ">": a comment ends there even inside its text.
 inline int ReadHTMLComment(std::string_view text, int position) {
     const int close = ReadToChar(text, position, '>');

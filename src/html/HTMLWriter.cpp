@@ -16,9 +16,10 @@ class THTMLWriter {
 public:
     THTMLWriter(const std::string& text, Out out) : text_(text), out_(std::move(out)) {}
 
-    void WriteDocument(const std::vector<TTagData*>& tags) {
-        for (const TTagData* tag : tags) {
-            if (tag->Changed) WriteTag(*tag);
+    void WriteDocument(const TFastHTMLParser& parser) {
+        for (int i = 0; i < parser.TagCount(); ++i) {
+            const TTagData& tag = parser.Tag(i);
+            if (tag.Changed) WriteTag(tag);
         }
         Emit(std::string_view(text_).substr(pos_));
     }
@@ -66,11 +67,11 @@ private:
     // supported.
     void WriteEntry(const TParamData& entry) {
         CopyUpTo(entry.ValueOffset);
-        if (entry.NewValue.empty()) {
+        if (entry.NewValue().empty()) {
             ResumeAt(entry.ValueOffset);
             return;
         }
-        Emit(entry.NewValue);
+        Emit(entry.NewValue());
         ResumeAt(std::int64_t{entry.ValueOffset} + entry.ValueLength);
     }
 
@@ -85,7 +86,7 @@ private:
                 CopyUpTo(param.Offset);
                 Emit(' ');
                 Emit(NewName(param));
-                if (!param.NewValue.empty()) {
+                if (!param.NewValue().empty()) {
                     Emit('=');
                     WriteValue(param);
                 }
@@ -102,10 +103,10 @@ private:
     }
 
     void WriteModified(const TParamData& param) {
-        const bool renamed = !param.NewName.empty() || param.NewNameID != -1;
+        const bool renamed = !param.NewName().empty() || param.NewNameID() != -1;
         const bool hasValue = param.ValueOffset >= 0;
         const bool newValue =
-            !param.NewValue.empty() || (param.SubParams && param.SubParams->Changed);
+            !param.NewValue().empty() || (param.SubParams() && param.SubParams()->Changed);
         const std::int64_t valueStart =
             param.QuoteChar != 0 ? param.ValueOffset - 1 : std::int64_t{param.ValueOffset};
         if (renamed) {
@@ -144,12 +145,12 @@ private:
     void WriteValue(const TParamData& param) {
         const char quote = param.GetQuote();
         if (quote != 0) Emit(quote);
-        if (param.NewValue.empty() && param.SubParams && param.ValueOffset > 0) {
+        if (param.NewValue().empty() && param.SubParams() && param.ValueOffset > 0) {
             ResumeAt(param.ValueOffset);
-            WriteTag(*param.SubParams);
+            WriteTag(*param.SubParams());
             CopyUpTo(std::int64_t{param.ValueOffset} + param.ValueLength);
         } else {
-            Emit(param.NewValue);
+            Emit(param.NewValue());
         }
         if (quote != 0) Emit(quote);
     }
@@ -159,8 +160,8 @@ private:
     }
 
     static std::string_view NewName(const TParamData& param) {
-        if (!param.NewName.empty()) return param.NewName;
-        return ParseFactory().Identifiers().Name(param.NewNameID);
+        if (!param.NewName().empty()) return param.NewName();
+        return ParseFactory().Identifiers().Name(param.NewNameID());
     }
 
     const std::string& text_;
@@ -172,14 +173,14 @@ void TFastHTMLParser::WriteHTMLStream(std::ostream& stream) const {
     auto out = [&stream](std::string_view bytes) {
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
-    THTMLWriter<decltype(out)>(text_, out).WriteDocument(tags_);
+    THTMLWriter<decltype(out)>(text_, out).WriteDocument(*this);
 }
 
 std::string TFastHTMLParser::WriteHTMLString() const {
     std::string document;
     document.reserve(text_.size() + text_.size() / 8);
     auto out = [&document](std::string_view bytes) { document.append(bytes); };
-    THTMLWriter<decltype(out)>(text_, out).WriteDocument(tags_);
+    THTMLWriter<decltype(out)>(text_, out).WriteDocument(*this);
     return document;
 }
 

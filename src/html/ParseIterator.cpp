@@ -63,7 +63,7 @@ TParamData* TParseIterator::MainParam() const {
 TTagData* TParseIterator::CurrentRecord() const {
     if (SubParamIdx == -1) return MainTag();
     const TParamData* param = MainParam();
-    return param ? param->SubParams : nullptr;
+    return param ? param->SubParams() : nullptr;
 }
 
 TParamData* TParseIterator::CurrentEntry() const {
@@ -154,9 +154,9 @@ bool TParseIterator::NextParam() {
     const TParamData* param = MainParam();
     const bool descend =
         !FilterTagTypes || (TagTypes & (TagTypeBit(ttScript) | TagTypeBit(ttCSS))) != 0;
-    if (param && param->SubParams && param->EffectiveState() != msDeleted && descend) {
+    if (param && param->SubParams() && param->EffectiveState() != msDeleted && descend) {
         ++SubParamIdx;
-        if (SubParamIdx < param->SubParams->ParamCount()) return true;
+        if (SubParamIdx < param->SubParams()->ParamCount()) return true;
     }
     return AdvanceParam();
 }
@@ -207,7 +207,7 @@ bool TParseIterator::NextTag() {
         if (SearchSubParams) {
             for (int i = ParamIdx < 0 ? 0 : ParamIdx + 1; i < tag->ParamCount(); ++i) {
                 const TParamData& param = tag->Param(i);
-                if (!param.SubParams || param.SubParams->ParamCount() == 0 ||
+                if (!param.SubParams() || param.SubParams()->ParamCount() == 0 ||
                     param.EffectiveState() == msDeleted) {
                     continue;
                 }

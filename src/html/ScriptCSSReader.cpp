@@ -112,10 +112,10 @@ int TFastHTMLParser::FindClosingTag(int start, std::int32_t nameID, std::string_
         if (after < end && !IsHTMLSpace(At(after)) && At(after) != '/' && At(after) != '>') {
             continue;
         }
-        const std::size_t before = tags_.size();
+        const std::size_t before = tagStore_.Count();
         ReadHTMLTag(p);
-        if (tags_.size() == before) continue;
-        const bool closes = tags_.back()->TagType == ttClosing && tags_.back()->NameID == nameID;
+        if (tagStore_.Count() == before) continue;
+        const bool closes = LastRecord().TagType == ttClosing && LastRecord().NameID == nameID;
         ReleaseLastTag();
         if (closes) return p;
     }
@@ -123,8 +123,7 @@ int TFastHTMLParser::FindClosingTag(int start, std::int32_t nameID, std::string_
 
 void TFastHTMLParser::AddEntry(TTagData*& record, TTagType type, int valueOffset, int valueEnd) {
     if (!record) record = &AppendTag(type);
-    TParamData& entry = NewParam(*record);
-    record->params_.push_back(&entry);
+    TParamData& entry = AppendParam(*record);
     entry.ValueOffset = valueOffset;
     entry.ValueLength = valueEnd - valueOffset;
 }

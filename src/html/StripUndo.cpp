@@ -82,7 +82,7 @@ void TFastStripParser::RemoveParamAt(TParseIterator& walk, TTagData& tag, int in
     SetValueQuoted(keeper, std::move(value), quote);
     restoredBare_.erase(&param);
     param.SetName("quillonattrwas");
-    param.NewNameID = names_.quillonattrwas;
+    param.Changes().NewNameID = names_.quillonattrwas;
     SetValueQuoted(param, std::move(name), '"');
 }
 
@@ -160,7 +160,7 @@ void TFastStripParser::RemoveQuillonTags() {
             // The name comes back; the quillonlinkwas after it brings the value.
             std::string original = param.GetValue();
             if (original.empty()) return;
-            param.NewNameID = ParseFactory().Identifiers().Register(original);
+            param.Changes().NewNameID = ParseFactory().Identifiers().Register(original);
             param.SetName(std::move(original));
             param.SetQuote(0);
         } else if (name == names_.onclick &&

@@ -26,8 +26,8 @@ bool IsLive(const TParamData& param) {
 }
 
 std::string CurrentName(const TParamData& param) {
-    if (!param.NewName.empty()) return param.NewName;
-    if (param.NewNameID != -1) return ParseFactory().Identifiers().Name(param.NewNameID);
+    if (!param.NewName().empty()) return param.NewName();
+    if (param.NewNameID() != -1) return ParseFactory().Identifiers().Name(param.NewNameID());
     return param.Owner().Parser().ExtractString(param.Offset, param.NameLength);
 }
 

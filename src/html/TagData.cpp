@@ -2,11 +2,18 @@
 
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "html/FastHTMLParser.h"
 #include "html/HTMLScan.h"
 
 namespace quillon {
+
+// A page may hold one record for every few bytes of its text: these sizes are
+// what keeps the memory for a page a small multiple of its size.
+static_assert(sizeof(TTagData) <= 32);
+static_assert(sizeof(TParamData) <= 48);
+
 namespace {
 
 unsigned char LowerByte(char c) {
@@ -40,8 +47,9 @@ std::string_view TagTypeName(TTagType type) {
 
 void TParamData::Reset(TTagData& owner) {
     owner_ = &owner;
+    changes_ = nullptr;
+    subParams_ = -1;
     State = msOld;
-    SubParams = nullptr;
     NameID = -1;
     Offset = -1;
     Length = 0;
@@ -49,16 +57,35 @@ void TParamData::Reset(TTagData& owner) {
     ValueOffset = -1;
     ValueLength = 0;
     QuoteChar = 0;
-    NewNameID = -1;
-    NewName.clear();
-    NewValue.clear();
-    NewQuoteChar = 0;
+}
+
+const std::string& TParamData::NewName() const {
+    static const std::string kNone;
+    return changes_ ? changes_->NewName : kNone;
+}
+
+const std::string& TParamData::NewValue() const {
+    static const std::string kNone;
+    return changes_ ? changes_->NewValue : kNone;
+}
+
+TParamChanges& TParamData::Changes() {
+    if (!changes_) {
+        changes_ = &owner_->Parser().changeStore_.Take();
+        *changes_ = TParamChanges();
+    }
+    return *changes_;
+}
+
+TTagData* TParamData::SubParams() const {
+    return subParams_ < 0 ? nullptr
+                          : &owner_->Parser().tagStore_.At(static_cast<std::size_t>(subParams_));
 }
 
 std::string TParamData::GetValue() const {
     std::string value;
-    if (!NewValue.empty()) {
-        value = NewValue;
+    if (const std::string& newValue = NewValue(); !newValue.empty()) {
+        value = newValue;
     } else if (ValueOffset >= 0) {
         value = Owner().Parser().Slice(ValueOffset, ValueLength);
     }
@@ -66,7 +93,7 @@ std::string TParamData::GetValue() const {
 }
 
 void TParamData::SetValue(std::string value) {
-    NewValue = Owner().TagType == ttCSS ? QuoteCSSURL(value) : std::move(value);
+    Changes().NewValue = Owner().TagType == ttCSS ? QuoteCSSURL(value) : std::move(value);
     SetState(msModified);
 }
 
@@ -80,24 +107,24 @@ bool TParamData::NameEquals(std::string_view name) const {
 }
 
 void TParamData::SetName(std::string name) {
-    NewName = std::move(name);
+    Changes().NewName = std::move(name);
     SetState(msModified);
 }
 
 void TParamData::SetNameID(std::int32_t id) {
     SetState(msModified);
-    NewNameID = id;
+    Changes().NewNameID = id;
 }
 
 void TParamData::SetQuote(char quote) {
-    NewQuoteChar = quote;
+    Changes().NewQuoteChar = quote;
     SetState(msModified);
 }
 
 TModState TParamData::EffectiveState() const {
     // A deletion is not undone by a change inside the value: the parameter goes.
     if (State == msDeleted) return msDeleted;
-    if (SubParams && SubParams->Changed) return msModified;
+    if (const TTagData* values = SubParams(); values && values->Changed) return msModified;
     return State;
 }
 
@@ -112,22 +139,42 @@ void TParamData::Delete() {
     owner_->Changed = true;
 }
 
-void TParamData::SetSubParams(TTagData* record) {
-    SubParams = record;
+void TParamData::SetSubParams(std::int32_t number) {
+    subParams_ = number;
     owner_->Changed = true;
 }
 
 void TTagData::Reset(TFastHTMLParser& parser, TTagType type) {
     parser_ = &parser;
-    params_.clear();
+    firstParam_ = 0;
+    paramCount_ = 0;
+    ownList_ = false;
     Changed = false;
     TagType = type;
     State = msOld;
     Offset = 0;
     Length = 0;
-    NameOffset = 0;
-    NameLength = 0;
     NameID = -1;
+}
+
+std::int32_t TTagData::NameOffset() const {
+    if (TagType == ttScript || TagType == ttCSS) return 0;
+    return TagNameStart(parser_->Text(), Offset);
+}
+
+std::int32_t TTagData::NameLength() const {
+    if (TagType == ttScript || TagType == ttCSS) return 0;
+    const int start = NameOffset();
+    return ReadHTMLTagName(parser_->Text(), start) - start;
+}
+
+TParamData& TTagData::Param(int index) const {
+    if (index < 0 || index >= ParamCount()) {
+        throw std::out_of_range("TTagData.Param: index out of range");
+    }
+    const auto i = static_cast<std::size_t>(index);
+    return ownList_ ? *parser_->paramLists_[firstParam_][i]
+                    : parser_->paramStore_.At(firstParam_ + i);
 }
 
 TParamData& TTagData::InsertParam(int index) {
@@ -137,19 +184,22 @@ TParamData& TTagData::InsertParam(int index) {
     TParamData& param = parser_->NewParam(*this);
     param.State = msNew;
     if (index == 0) {
-        param.Offset = NameOffset + NameLength;
+        param.Offset = NameOffset() + NameLength();
     } else {
-        const TParamData& previous = *params_[static_cast<std::size_t>(index - 1)];
+        const TParamData& previous = Param(index - 1);
         param.Offset = previous.Offset + previous.Length;
     }
-    params_.insert(params_.begin() + index, &param);
+    std::vector<TParamData*>& list = parser_->OwnList(*this);
+    list.insert(list.begin() + index, &param);
+    paramCount_ = static_cast<std::uint32_t>(list.size());
     Changed = true;
     return param;
 }
 
 bool TTagData::NameEquals(std::string_view name) const {
-    return static_cast<std::size_t>(NameLength) == name.size() &&
-           SameNameIgnoringCase(Parser().Slice(NameOffset, NameLength), name);
+    const std::int32_t length = NameLength();
+    return static_cast<std::size_t>(length) == name.size() &&
+           SameNameIgnoringCase(Parser().Slice(NameOffset(), length), name);
 }
 
 std::string QuoteCSSURL(std::string_view url) {

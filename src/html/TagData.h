@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillon {
 
@@ -37,13 +36,22 @@ enum TModState : std::uint8_t { msOld = 0, msModified = 1, msNew = 2, msDeleted 
 std::string_view ModStateName(TModState state);
 std::string_view TagTypeName(TTagType type);
 
+// What a client changed on a parameter: a new name (text wins over number),
+// a new value (empty: the value is kept), a new quote (0: the quote as read).
+// Made only for the parameters that change, so that the records of a page
+// that is only read stay small.
+struct TParamChanges {
+    std::int32_t NewNameID = -1;
+    std::string NewName;
+    std::string NewValue;
+    char NewQuoteChar = 0;
+};
+
 // One attribute of a tag, or one string or url of a ttScript or ttCSS record
-// (those have no name: NameID -1, Offset -1, Length 0).
+// (those have no name: NameID -1, Offset -1, Length 0). A page may hold one
+// for every few bytes, so the record keeps positions only (48 bytes).
 class TParamData {
 public:
-    TModState State = msOld;
-    // What was found inside this attribute's value (event scripts, style urls).
-    TTagData* SubParams = nullptr;
     std::int32_t NameID = -1;
     std::int32_t Offset = -1;  // first byte of the name
     // From Offset through the end of the value and the white space after it.
@@ -51,16 +59,29 @@ public:
     std::int32_t NameLength = 0;
     std::int32_t ValueOffset = -1;  // after any opening quote; -1 without a value
     std::int32_t ValueLength = 0;
+    TModState State = msOld;
     // The quote when the value was quoted and its closing quote found, else 0.
     char QuoteChar = 0;
-    // Changes: a new name (text wins over number), a new value (empty: the
-    // value is kept), a new quote (0: the quote as read).
-    std::int32_t NewNameID = -1;
-    std::string NewName;
-    std::string NewValue;
-    char NewQuoteChar = 0;
 
+private:
+    // Here rather than below, so that it fills the padding of the fields above.
+    std::int32_t subParams_ = -1;  // the parser's record number; -1 for none
+
+public:
     TTagData& Owner() const { return *owner_; }
+
+    // The changes; empty, -1 and 0 until a client makes one.
+    const std::string& NewName() const;
+    const std::string& NewValue() const;
+    std::int32_t NewNameID() const { return changes_ ? changes_->NewNameID : -1; }
+    char NewQuoteChar() const { return changes_ ? changes_->NewQuoteChar : 0; }
+    // The changes for writing, made on first use. Writing them directly leaves
+    // the state alone; the setters below also mark the parameter modified.
+    TParamChanges& Changes();
+
+    // What was found inside this attribute's value (event scripts, style
+    // urls); null when nothing was.
+    TTagData* SubParams() const;
 
     // NewValue when set, else the value as read (empty without one); values of
     // a ttCSS record are returned unescaped (UnquoteCSSURL).
@@ -72,10 +93,16 @@ public:
     std::string GetName() const;
     // True when name equals the name as it stands in the text, ignoring case.
     bool NameEquals(std::string_view name) const;
-    std::int32_t EffectiveNameID() const { return NewNameID != -1 ? NewNameID : NameID; }
+    std::int32_t EffectiveNameID() const {
+        const std::int32_t renamed = NewNameID();
+        return renamed != -1 ? renamed : NameID;
+    }
     void SetName(std::string name);
     void SetNameID(std::int32_t id);
-    char GetQuote() const { return NewQuoteChar != 0 ? NewQuoteChar : QuoteChar; }
+    char GetQuote() const {
+        const char quote = NewQuoteChar();
+        return quote != 0 ? quote : QuoteChar;
+    }
     void SetQuote(char quote);
 
     // msDeleted once deleted; else msModified while SubParams holds a change;
@@ -86,34 +113,49 @@ public:
     void SetState(TModState state);
     // Removes the parameter with its trailing white space when written.
     void Delete();
-    void SetSubParams(TTagData* record);
 
 private:
     friend class TFastHTMLParser;
     void Reset(TTagData& owner);
+    // Attaches the parser's record of that number and marks the owner changed.
+    void SetSubParams(std::int32_t number);
 
     TTagData* owner_ = nullptr;
+    TParamChanges* changes_ = nullptr;  // the parser's; null until the first change
 };
 
+// One tag, or the collection of script strings or CSS references of one
+// region. A page of bare tags holds one for every three bytes, so the record
+// keeps positions only (32 bytes), and its parameters stand in the parser's
+// store rather than in a list of their own.
 class TTagData {
 public:
+    std::int32_t Offset = 0;  // the "<"; 0 for ttScript and ttCSS
+    // Through the ">", or to the end of the text for a tag left open.
+    std::int32_t Length = 0;
+    std::int32_t NameID = -1;  // -1 for ttScript and ttCSS
     // Set when a parameter gets a state other than msOld or a sub-record; the
     // writer only visits changed records.
     bool Changed = false;
     TTagType TagType = ttOpening;
     TModState State = msOld;  // tags are never inserted or removed
-    std::int32_t Offset = 0;  // the "<"; 0 for ttScript and ttCSS
-    // Through the ">", or to the end of the text for a tag left open.
-    std::int32_t Length = 0;
-    std::int32_t NameOffset = 0;
-    std::int32_t NameLength = 0;
-    std::int32_t NameID = -1;  // -1 for ttScript and ttCSS
 
+private:
+    // Here rather than below, so that it fills the padding of the fields above.
+    bool ownList_ = false;  // see firstParam_
+
+public:
     TFastHTMLParser& Parser() const { return *parser_; }
 
-    int ParamCount() const { return static_cast<int>(params_.size()); }
+    // The tag name as the reader takes it from the text: after the "<", its
+    // white space and a "/" that makes the tag a closing one, up to white
+    // space, "/" or ">". Both 0 for ttScript and ttCSS.
+    std::int32_t NameOffset() const;
+    std::int32_t NameLength() const;
+
+    int ParamCount() const { return static_cast<int>(paramCount_); }
     // 0-based; std::out_of_range outside the list.
-    TParamData& Param(int index) const { return *params_.at(static_cast<std::size_t>(index)); }
+    TParamData& Param(int index) const;
     // A new msNew parameter at index (0 to ParamCount()), placed when written
     // after the tag name (index 0) or after the previous parameter and its
     // trailing white space. std::out_of_range outside that span.
@@ -126,7 +168,11 @@ private:
     void Reset(TFastHTMLParser& parser, TTagType type);
 
     TFastHTMLParser* parser_ = nullptr;
-    std::vector<TParamData*> params_;
+    // The parameters: as read, paramCount_ records from number firstParam_ of
+    // the parser's store; once one was inserted (ownList_), the parser's
+    // list numbered firstParam_.
+    std::uint32_t firstParam_ = 0;
+    std::uint32_t paramCount_ = 0;
 };
 
 // A url for a CSS value: every byte below 33 and every "\"", "'", "(", ")" and

@@ -86,8 +86,8 @@ TEST(FastHTMLParser, ReadHTMLTagRecordsPositionsAndType) {
         const TTagData& tag = parser.Tag(0);
         EXPECT_EQ(tag.Offset, 1) << c.text;
         EXPECT_EQ(tag.Length, c.length) << c.text;
-        EXPECT_EQ(tag.NameOffset, c.nameOffset) << c.text;
-        EXPECT_EQ(tag.NameLength, c.nameLength) << c.text;
+        EXPECT_EQ(tag.NameOffset(), c.nameOffset) << c.text;
+        EXPECT_EQ(tag.NameLength(), c.nameLength) << c.text;
         EXPECT_EQ(tag.ParamCount(), c.params) << c.text;
         EXPECT_EQ(tag.TagType, c.type) << c.text;
         EXPECT_EQ(tag.State, msOld) << c.text;
@@ -362,7 +362,7 @@ TEST(FastHTMLParser, ArbitraryTextKeepsRecordsInBoundsAndWritesBackUnchanged) {
             if (!collection) {
                 ASSERT_GE(tag.Offset, lastEnd) << text;
                 ASSERT_LE(tag.Offset + tag.Length, end) << text;
-                ASSERT_GE(tag.NameOffset, tag.Offset) << text;
+                ASSERT_GE(tag.NameOffset(), tag.Offset) << text;
                 lastEnd = tag.Offset + tag.Length;
             }
             for (int i = 0; i < tag.ParamCount(); ++i) {
@@ -373,14 +373,14 @@ TEST(FastHTMLParser, ArbitraryTextKeepsRecordsInBoundsAndWritesBackUnchanged) {
                     ASSERT_LE(valueEnd, end) << text;
                     continue;
                 }
-                ASSERT_GE(param.Offset, tag.NameOffset + tag.NameLength) << text;
+                ASSERT_GE(param.Offset, tag.NameOffset() + tag.NameLength()) << text;
                 ASSERT_LE(param.Offset + param.Length, tag.Offset + tag.Length) << text;
                 if (param.ValueOffset < 0) continue;
                 ASSERT_GT(param.ValueOffset, param.Offset + param.NameLength) << text;
                 ASSERT_LE(valueEnd, param.Offset + param.Length) << text;
-                if (!param.SubParams) continue;
-                for (int s = 0; s < param.SubParams->ParamCount(); ++s) {
-                    const TParamData& entry = param.SubParams->Param(s);
+                if (!param.SubParams()) continue;
+                for (int s = 0; s < param.SubParams()->ParamCount(); ++s) {
+                    const TParamData& entry = param.SubParams()->Param(s);
                     ASSERT_GE(entry.ValueOffset, param.ValueOffset) << text;
                     ASSERT_LE(entry.ValueOffset + entry.ValueLength, valueEnd) << text;
                 }

@@ -20,7 +20,7 @@ TParamData& P(TFastHTMLParser& parser, int tag, int param) {
 
 // Entry index of the strings or urls inside attribute param of tag.
 TParamData& Sub(TFastHTMLParser& parser, int tag, int param, int index) {
-    return P(parser, tag, param).SubParams->Param(index);
+    return P(parser, tag, param).SubParams()->Param(index);
 }
 
 struct Case {
@@ -96,9 +96,9 @@ const Case kCases[] = {
     {"name, value and quote by fields", kTagText, dtHTML,
      [](TFastHTMLParser& p) {
          TParamData& data = P(p, 0, 0);
-         data.NewName = "newname";
-         data.NewValue = "newvalue";
-         data.NewQuoteChar = '"';
+         data.Changes().NewName = "newname";
+         data.Changes().NewValue = "newvalue";
+         data.Changes().NewQuoteChar = '"';
          data.SetState(msModified);
      },
      "My test <tag newname=\"newvalue\" value=\"test\">more</tag>the end"},
@@ -253,10 +253,10 @@ TEST(HTMLWriter, ValuesAndStates) {
     EXPECT_EQ(added.EffectiveState(), msNew);  // an inserted parameter stays inserted
 
     TParamData& onclick = P(parser, 1, 0);
-    EXPECT_FALSE(onclick.SubParams->Changed);
+    EXPECT_FALSE(onclick.SubParams()->Changed);
     EXPECT_EQ(onclick.EffectiveState(), msOld);
-    onclick.SubParams->Param(0).SetValue("t");
-    EXPECT_TRUE(onclick.SubParams->Changed);
+    onclick.SubParams()->Param(0).SetValue("t");
+    EXPECT_TRUE(onclick.SubParams()->Changed);
     EXPECT_EQ(onclick.EffectiveState(), msModified);
     onclick.Delete();
     EXPECT_EQ(onclick.EffectiveState(), msDeleted);
@@ -266,7 +266,7 @@ TEST(HTMLWriter, ValuesAndStates) {
     TParamData& url = P(css, 0, 0);
     EXPECT_EQ(url.GetValue(), "file\".txt");
     url.SetValue("a b");
-    EXPECT_EQ(url.NewValue, "a\\ b");
+    EXPECT_EQ(url.NewValue(), "a\\ b");
     EXPECT_EQ(url.GetValue(), "a b");
     EXPECT_THROW(css.Tag(0).InsertParam(5), std::out_of_range);
 }

@@ -23,12 +23,12 @@ inline std::vector<std::string> Values(const TTagData& record) {
 // The strings or urls found inside the value of attribute index of tag.
 inline std::vector<std::string> SubValues(const TFastHTMLParser& parser, int tag, int index) {
     const TParamData& param = parser.Tag(tag).Param(index);
-    return param.SubParams ? Values(*param.SubParams) : std::vector<std::string>();
+    return param.SubParams() ? Values(*param.SubParams()) : std::vector<std::string>();
 }
 
 // The tag's name as it stands in the text.
 inline std::string TagName(const TFastHTMLParser& parser, const TTagData& tag) {
-    return std::string(parser.Slice(tag.NameOffset, tag.NameLength));
+    return std::string(parser.Slice(tag.NameOffset(), tag.NameLength()));
 }
 
 }  // namespace quillon::testing

@@ -162,7 +162,7 @@ TEST(FastHTMLParser, EventAttributesGetTheirStrings) {
     parser.ReadHTMLString("<tag onclick='abc\"link.html\",\"2\",\"3\"def'>", dtHTML);
     ASSERT_EQ(parser.TagCount(), 1);
     EXPECT_EQ(SubValues(parser, 0, 0), (std::vector<std::string>{"link.html", "2", "3"}));
-    EXPECT_EQ(parser.Tag(0).Param(0).SubParams->TagType, ttScript);
+    EXPECT_EQ(parser.Tag(0).Param(0).SubParams()->TagType, ttScript);
     EXPECT_TRUE(parser.Tag(0).Changed);
     EXPECT_EQ(parser.Tag(0).Param(0).EffectiveState(), msOld);
 
@@ -196,7 +196,7 @@ TEST(FastHTMLParser, StyleAttributesGetTheirUrls) {
         parser.ReadHTMLString(text, dtHTML);
         EXPECT_EQ(SubValues(parser, 0, 0), urls) << text;
         if (!urls.empty()) {
-            EXPECT_EQ(parser.Tag(0).Param(0).SubParams->TagType, ttCSS);
+            EXPECT_EQ(parser.Tag(0).Param(0).SubParams()->TagType, ttCSS);
         }
     }
     TFastHTMLParser parser;
