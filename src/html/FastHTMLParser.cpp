@@ -186,7 +186,7 @@ void TFastHTMLParser::RemovePlugIn(TFastHTMLPlugIn* plugIn) {
 
 TTagData& TFastHTMLParser::AppendTag(TTagType type) {
     TTagData& tag = tagStore_.Take();
-    tag.Reset(*this, type);
+    tag.Reset(type);
     return tag;
 }
 

@@ -165,11 +165,11 @@ private:
     std::string text_;
     // The tag list is the first TagCount() records of tagStore_, in the order
     // they were made; the records of attribute values (SubParams) follow it.
-    TRecordArena<TTagData> tagStore_;
+    TRecordArena<TTagData, TFastHTMLParser> tagStore_{this};
     static constexpr std::size_t kNoListEnd = static_cast<std::size_t>(-1);
     std::size_t listEnd_ = kNoListEnd;  // all of tagStore_ until values are read
-    TRecordArena<TParamData> paramStore_;
-    TRecordArena<TParamChanges> changeStore_;
+    TRecordArena<TParamData, TFastHTMLParser> paramStore_{this};
+    TRecordArena<TParamChanges, TFastHTMLParser> changeStore_{this};
     // The parameter lists of tags that had parameters inserted.
     std::vector<std::vector<TParamData*>> paramLists_;
     std::vector<std::unique_ptr<TParseIterator>> iterators_;

@@ -5,20 +5,31 @@
 // for the next read, so that reading a page allocates nothing once the parser
 // has read a page of that size. Records never move while the arena lives, and
 // each is found again by its number, the order in which it was taken.
+//
+// A record also finds the arena's owner without holding a pointer to it: the
+// records stand in chunks aligned to their own size, each beginning with the
+// owner, so the chunk of a record is its address with the low bits cleared.
+// A page may hold tens of millions of records; this keeps 8 bytes off each.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace quillon {
 
-template <typename Record>
+template <typename Record, typename Owner>
 class TRecordArena {
 public:
+    explicit TRecordArena(Owner* owner) : owner_(owner) {}
+    TRecordArena(const TRecordArena&) = delete;
+    TRecordArena& operator=(const TRecordArena&) = delete;
+
     // The next record, as the previous user left it; callers reset it.
     Record& Take() {
-        if (used_ == chunks_.size() * kChunkSize) {
-            chunks_.push_back(std::make_unique<Record[]>(kChunkSize));
+        if (used_ == chunks_.size() * kPerChunk) {
+            chunks_.push_back(std::make_unique<Chunk>());
+            chunks_.back()->owner = owner_;
         }
         return At(used_++);
     }
@@ -29,15 +40,30 @@ public:
     // The records taken and not given back, numbered from 0.
     std::size_t Count() const { return used_; }
     Record& At(std::size_t number) const {
-        return chunks_[number / kChunkSize][number % kChunkSize];
+        return chunks_[number / kPerChunk]->records[number % kPerChunk];
+    }
+
+    // The owner of the arena that holds record, which must be one of an
+    // arena's records.
+    static Owner& OwnerOf(const Record& record) {
+        const auto chunk = reinterpret_cast<std::uintptr_t>(&record) & ~(kChunkBytes - 1);
+        return *reinterpret_cast<const Chunk*>(chunk)->owner;
     }
 
 private:
-    // Large enough that the chunk list stays short for a page of millions of
-    // records, small enough that a small page does not take much.
-    static constexpr std::size_t kChunkSize = 1024;
+    // A chunk is large enough that the chunk list stays short for a page of
+    // millions of records, and allocated apart from the heap's small blocks.
+    static constexpr std::uintptr_t kChunkBytes = 256 * 1024;
+    static constexpr std::size_t kPerChunk = (kChunkBytes - 64) / sizeof(Record);
 
-    std::vector<std::unique_ptr<Record[]>> chunks_;
+    struct alignas(kChunkBytes) Chunk {
+        Owner* owner = nullptr;
+        Record records[kPerChunk];
+    };
+    static_assert(sizeof(Chunk) == kChunkBytes);
+
+    Owner* const owner_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t used_ = 0;
 };
 

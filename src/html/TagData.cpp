@@ -11,7 +11,7 @@ namespace quillon {
 
 // A page may hold one record for every few bytes of its text: these sizes are
 // what keeps the memory for a page a small multiple of its size.
-static_assert(sizeof(TTagData) <= 32);
+static_assert(sizeof(TTagData) <= 24);
 static_assert(sizeof(TParamData) <= 48);
 
 namespace {
@@ -144,8 +144,7 @@ void TParamData::SetSubParams(std::int32_t number) {
     owner_->Changed = true;
 }
 
-void TTagData::Reset(TFastHTMLParser& parser, TTagType type) {
-    parser_ = &parser;
+void TTagData::Reset(TTagType type) {
     firstParam_ = 0;
     paramCount_ = 0;
     ownList_ = false;
@@ -157,15 +156,19 @@ void TTagData::Reset(TFastHTMLParser& parser, TTagType type) {
     NameID = -1;
 }
 
+TFastHTMLParser& TTagData::Parser() const {
+    return TRecordArena<TTagData, TFastHTMLParser>::OwnerOf(*this);
+}
+
 std::int32_t TTagData::NameOffset() const {
     if (TagType == ttScript || TagType == ttCSS) return 0;
-    return TagNameStart(parser_->Text(), Offset);
+    return TagNameStart(Parser().Text(), Offset);
 }
 
 std::int32_t TTagData::NameLength() const {
     if (TagType == ttScript || TagType == ttCSS) return 0;
     const int start = NameOffset();
-    return ReadHTMLTagName(parser_->Text(), start) - start;
+    return ReadHTMLTagName(Parser().Text(), start) - start;
 }
 
 TParamData& TTagData::Param(int index) const {
@@ -173,15 +176,15 @@ TParamData& TTagData::Param(int index) const {
         throw std::out_of_range("TTagData.Param: index out of range");
     }
     const auto i = static_cast<std::size_t>(index);
-    return ownList_ ? *parser_->paramLists_[firstParam_][i]
-                    : parser_->paramStore_.At(firstParam_ + i);
+    return ownList_ ? *Parser().paramLists_[firstParam_][i]
+                    : Parser().paramStore_.At(firstParam_ + i);
 }
 
 TParamData& TTagData::InsertParam(int index) {
     if (index < 0 || index > ParamCount()) {
         throw std::out_of_range("TTagData.InsertParam: index out of range");
     }
-    TParamData& param = parser_->NewParam(*this);
+    TParamData& param = Parser().NewParam(*this);
     param.State = msNew;
     if (index == 0) {
         param.Offset = NameOffset() + NameLength();
@@ -189,7 +192,7 @@ TParamData& TTagData::InsertParam(int index) {
         const TParamData& previous = Param(index - 1);
         param.Offset = previous.Offset + previous.Length;
     }
-    std::vector<TParamData*>& list = parser_->OwnList(*this);
+    std::vector<TParamData*>& list = Parser().OwnList(*this);
     list.insert(list.begin() + index, &param);
     paramCount_ = static_cast<std::uint32_t>(list.size());
     Changed = true;

@@ -126,8 +126,9 @@ private:
 
 // One tag, or the collection of script strings or CSS references of one
 // region. A page of bare tags holds one for every three bytes, so the record
-// keeps positions only (32 bytes), and its parameters stand in the parser's
-// store rather than in a list of their own.
+// keeps positions only (24 bytes): its parser is found from its address
+// (TRecordArena), and its parameters stand in the parser's store rather than
+// in a list of their own.
 class TTagData {
 public:
     std::int32_t Offset = 0;  // the "<"; 0 for ttScript and ttCSS
@@ -145,7 +146,7 @@ private:
     bool ownList_ = false;  // see firstParam_
 
 public:
-    TFastHTMLParser& Parser() const { return *parser_; }
+    TFastHTMLParser& Parser() const;
 
     // The tag name as the reader takes it from the text: after the "<", its
     // white space and a "/" that makes the tag a closing one, up to white
@@ -165,9 +166,8 @@ public:
 
 private:
     friend class TFastHTMLParser;
-    void Reset(TFastHTMLParser& parser, TTagType type);
+    void Reset(TTagType type);
 
-    TFastHTMLParser* parser_ = nullptr;
     // The parameters: as read, paramCount_ records from number firstParam_ of
     // the parser's store; once one was inserted (ownList_), the parser's
     // list numbered firstParam_.
