@@ -126,6 +126,10 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string& v) {
              l.Site.MaxSizeKB = WholeNumber("--max-size", v, 1);
          }},
+        {"--max-parse-size", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.MaxParseSizeKB = WholeNumber("--max-parse-size", v, 0);
+         }},
         {"--min-size", true, ogSite,
          [](TCommandLine& l, const std::string& v) {
              l.Site.MinSizeKB = WholeNumber("--min-size", v, 1);

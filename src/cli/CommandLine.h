@@ -49,6 +49,7 @@ struct TSiteOptions {
     std::optional<bool> GraphicServers;
     std::optional<TFileTypeSet> FileTypes;
     std::optional<int> MaxSizeKB, MinSizeKB;
+    std::optional<int> MaxParseSizeKB;  // 0: parse pages of any size
     std::vector<std::string> Includes, Excludes;
     std::optional<std::string> Filter;
     bool IgnoreQuery = false;

@@ -1,5 +1,7 @@
 #include "cli/SiteOptions.h"
 
+#include <cstdlib>
+
 #include "sitemodel/EvalFilters.h"
 #include "sitemodel/Site.h"
 
@@ -62,6 +64,11 @@ void ApplySiteOptions(TSite& site, const TSiteOptions& options, const std::strin
     if (options.FileTypes) site.SetFileTypes(*options.FileTypes);
     if (options.MaxSizeKB) site.SetMaxFileSize(*options.MaxSizeKB);
     if (options.MinSizeKB) site.SetMinFileSize(*options.MinSizeKB);
+    if (options.MaxParseSizeKB) {
+        // Off keeps the magnitude, as the site's other limits do.
+        const int size = *options.MaxParseSizeKB;
+        site.SetMaxParseSize(size > 0 ? size : -std::abs(site.MaxParseSize()));
+    }
     if (options.IgnoreQuery) site.SetIgnoreQuery(true);
     if (options.NoCookies) site.SetStoreCookies(false);
     if (options.NoTrapDetection) site.SetDetectTraps(false);

@@ -27,6 +27,8 @@ constexpr const char* kSiteOptions =
     "  --types LIST            file types besides pages: text,graphics,multimedia,others\n"
     "  --max-size KB           skip files larger than KB kilobytes\n"
     "  --min-size KB           skip files smaller than KB kilobytes\n"
+    "  --max-parse-size KB     save pages larger than KB kilobytes without following\n"
+    "                          their links (default: 65536; 0: no limit)\n"
     "  --include TEXT          only addresses containing TEXT (repeatable)\n"
     "  --exclude TEXT          no addresses containing TEXT (repeatable)\n"
     "  --filter EXPR           combine the --include/--exclude rules (numbered from 1 in\n"

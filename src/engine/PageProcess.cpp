@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/SiteLogs.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Logging.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
@@ -89,6 +91,19 @@ void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const st
     }
 }
 
+std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::string& file,
+                              const std::string& name) {
+    const std::int64_t limit = site.MaxParseSize();  // off when not positive
+    const std::int64_t size = limit > 0 ? FileSizeOf(file) : -1;
+    const bool refused = limit > 0 && size > limit * 1024;
+    const std::uint8_t flags = entry.GetFlags();
+    const std::uint8_t marked = refused ? flags | ffNotParsed : flags & ~ffNotParsed;
+    if (marked != flags) entry.SetFlags(marked);
+    if (!refused) return {};
+    return "Not parsed: " + name + " is " + std::to_string(size) +
+           " bytes, over the site's parse limit of " + std::to_string(limit) + " KB";
+}
+
 void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
                  int index, const std::string& address, const std::string& localName) {
     const TFileDataHandle entry = files.Get(index);
@@ -99,8 +114,18 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
     // another one imports: it only leads to what the page needs to look
     // right (pictures, fonts, further imports).
     const bool embedded = (entry->GetFlags() & ffEmbedded) != 0 && kind != TFileKind::StyleSheet;
-    const bool parsed =
-        kind != TFileKind::Other && !embedded && !(mode == pmRewrite && site.NoReParse());
+    bool parsed = kind != TFileKind::Other && !embedded && !(mode == pmRewrite && site.NoReParse());
+    if (parsed) {
+        if (const std::string refusal = ParseLimitRefusal(site, *entry, source, name);
+            !refusal.empty()) {
+            if (mode == pmRewrite) {
+                WriteParseLog(site.Folder(), refusal);
+            } else {
+                WriteStripLog(site.Folder(), refusal);
+            }
+            parsed = false;
+        }
+    }
 
     if (!parsed) {
         if (mode == pmRewrite) Rename(source, name, localName);

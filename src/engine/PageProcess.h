@@ -12,6 +12,7 @@
 
 namespace quillon {
 
+class PFileData;
 class TFileList;
 class TSite;
 
@@ -23,11 +24,22 @@ TFileKind FileKindOf(const std::string& name);
 void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
              int level, const std::string& address, const std::string& output);
 
+// The site's limit on what is parsed (MaxParseSize), checked by every pass
+// that parses a downloaded file: discover mode, the rewrite pass and a
+// re-parse. When file (the page as stored now, perhaps its ".temp" file) is
+// larger than the limit and the limit is on, the entry gets ffNotParsed and
+// the result is the line the caller logs ("Not parsed: <name> is <size> bytes,
+// over the site's parse limit of <limit> KB"); the file is then kept as it
+// came. Otherwise the mark is cleared and the result is empty.
+std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::string& file,
+                              const std::string& name);
+
 // Processes entry index of files, downloaded from address and stored as
 // localName + ".temp". Pages (an extension that IsPageAddress accepts), ".js"
 // scripts and ".css" style sheets are run through parser unless the entry is an
-// embedded object or, in rewrite mode, the site is copied without re-parsing
-// (NoReParse):
+// embedded object, the file is over the parse limit (ParseLimitRefusal, logged
+// in "Strip.log" in discover mode and in "Parse.log" in rewrite mode) or, in
+// rewrite mode, the site is copied without re-parsing (NoReParse):
 // - discover mode reports the links through the parser's OnLink and then
 //   performs the entry's web action on the page, when the site has it;
 // - rewrite mode writes the final file and deletes the ".temp" file.

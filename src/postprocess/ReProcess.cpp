@@ -26,6 +26,14 @@ void RemoveQuietly(const std::string& file) {
     fs::remove(file, ignored);
 }
 
+// An entry kept only as its ".temp" file goes under its own name; the mark
+// goes when that worked.
+void MoveIntoPlace(PFileData& entry, const std::string& temporary, const std::string& name) {
+    std::error_code error;
+    fs::rename(temporary, name, error);
+    if (!error) entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
+}
+
 // The file the link admission is offered: the parser gives the folder for an
 // address that names one, or that ends in a folder.
 std::string LocalNameForLink(const std::string& address, std::string local) {
@@ -235,10 +243,7 @@ void TReProcess::ProcessEntry(TParseMode mode, int index) {
     const bool marked = (entry->GetFlags() & ffTemporaryOnly) != 0;
 
     if (FileKindOf(name) == TFileKind::Other) {
-        if (!marked || mode != pmRewrite) return;
-        std::error_code error;
-        fs::rename(temporary, name, error);
-        if (!error) entry->SetFlags(entry->GetFlags() & ~ffTemporaryOnly);
+        if (marked && mode == pmRewrite) MoveIntoPlace(*entry, temporary, name);
         return;
     }
     if (!IsRegularFile(marked ? temporary : name)) return;
@@ -254,6 +259,13 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
     const std::string address = entry.GetURL();
     const int level = entry.Index();
     StripLog("File: " + name);
+    if (const std::string refusal =
+            ParseLimitRefusal(*site_, entry, marked ? temporary : name, name);
+        !refusal.empty()) {
+        StripLog(refusal);
+        if (mode == pmRewrite && marked) MoveIntoPlace(entry, temporary, name);
+        return;
+    }
     try {
         if (mode == pmDiscover) {
             // Nothing is written: the file is read where it is.
@@ -280,11 +292,7 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
     } catch (const std::exception& error) {
         if (OnError) OnError("Error parsing file: " + name + " " + error.what());
         StripLog("Parse error: " + name + " " + error.what());
-        if (mode == pmRewrite && IsRegularFile(temporary)) {
-            std::error_code ignored;
-            fs::rename(temporary, name, ignored);
-            if (!ignored) entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
-        }
+        if (mode == pmRewrite && IsRegularFile(temporary)) MoveIntoPlace(entry, temporary, name);
     }
 }
 

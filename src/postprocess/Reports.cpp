@@ -183,8 +183,13 @@ std::string TReportParser::WhatsNewTable() {
         const std::string folder = slash == std::string::npos ? "" : local.substr(0, slash + 1);
         const std::string name = local.substr(folder.size());
         const std::string address = entry->GetURL();
+        // A page saved but not parsed still points at the web and brought
+        // none of the files it links to.
+        const bool notParsed = (entry->GetFlags() & ffNotParsed) != 0;
         table += "<tr><td><p><a href=\"" + LocalHref(RelativeFilePath(local, reportFile_)) + "\">" +
-                 HtmlText(name) + "</a></p></td>";
+                 HtmlText(name) + "</a>" +
+                 (notParsed ? " (not parsed: larger than the site's parse limit)" : "") +
+                 "</p></td>";
         table += "<td><a href=\"" + LocalHref(RelativeFilePath(folder, reportFile_)) + "\">" +
                  HtmlText(folder) + "</a></p></td>";
         table += "<td><a href=\"" + AddressHref(address) + "\">" + HtmlText(address) +

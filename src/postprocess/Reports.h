@@ -7,7 +7,8 @@
 // The report is made from a page template in which a name between "{" and "}"
 // is a placeholder: errorlist, filelist, errormsg, sitename, striptable,
 // whatsnewtable and traptable (compared after lower-casing); any other name is
-// dropped.
+// dropped. A file that was saved but not parsed because of its size
+// (ffNotParsed) is marked so in the table of fetched files.
 // Every address, file name and site name put into the page is HTML-escaped,
 // and links are only made to web and local addresses, because the program
 // shows the report in its own browser.

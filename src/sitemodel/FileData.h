@@ -50,6 +50,7 @@ enum TFileFlag : std::uint8_t {
     ffNameFixed = 4,      // the local name is used unchanged
     ffStartAddress = 8,   // a start address (root-file candidate)
     ffEmbedded = 16,      // an embedded object; never parsed
+    ffNotParsed = 32,     // too large to parse (the site's MaxParseSize); saved as it came
 };
 
 // The record of one entry. A blank record has these defaults.

@@ -61,6 +61,10 @@ bool FileTypeGroupFromWord(std::string_view word, FileTypeGroup& group);
 // other Others.
 FileTypeGroup FileTypeGroupOfMimeType(std::string_view mimeType);
 
+// The MaxParseSize of a new site, in kilobytes (64 MiB): far above real pages,
+// and low enough that parsing one takes a few hundred MiB at most.
+inline constexpr int kDefaultMaxParseSize = 64 * 1024;
+
 enum TSiteType : std::uint8_t { stStandard, stMultiPages, stFormFilling };
 inline constexpr int kSiteTypeCount = 3;
 
@@ -232,6 +236,11 @@ public:
     void SetMaxFileSize(int value) { Store(f_.MaxFileSize, value); }
     int MinFileSize() const { return f_.MinFileSize; }
     void SetMinFileSize(int value) { Store(f_.MinFileSize, value); }
+    // Kilobytes: a page, script or style sheet larger than this is saved but
+    // not parsed, so that one huge page cannot take the memory of the
+    // process. Negative: the limit is off, its magnitude kept.
+    int MaxParseSize() const { return f_.MaxParseSize; }
+    void SetMaxParseSize(int value) { Store(f_.MaxParseSize, value); }
     bool PrimaryOnlySubs() const { return f_.PrimaryOnlySubs; }
     void SetPrimaryOnlySubs(bool value) { Store(f_.PrimaryOnlySubs, value); }
     bool GraphicServers() const { return f_.GraphicServers; }
@@ -403,6 +412,7 @@ private:
         TFileTypeSet FileTypes = kAllFileTypes;
         int MaxFileSize = -100;
         int MinFileSize = -1;
+        int MaxParseSize = kDefaultMaxParseSize;
         bool PrimaryOnlySubs = true;
         bool GraphicServers = true;
         int PrimaryDepth = -1;

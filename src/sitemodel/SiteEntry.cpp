@@ -129,6 +129,7 @@ constexpr BoolAttr kBoolAttrs[] = {
 constexpr IntAttr kTolerantIntAttrs[] = {
     {"maxfilesize", &TSite::SetMaxFileSize},
     {"minfilesize", &TSite::SetMinFileSize},
+    {"maxparsesize", &TSite::SetMaxParseSize},
     {"primarydepth", &TSite::SetPrimaryDepth},
     {"serverdepth", &TSite::SetServerDepth},
     {"otherdepth", &TSite::SetOtherDepth},
@@ -367,6 +368,7 @@ void TSite::WriteEntry(std::string& out) const {
             break;
     }
     if (f_.NextToParse != 0) AppendAttr(out, "nexttoparse", f_.NextToParse);
+    if (f_.MaxParseSize != kDefaultMaxParseSize) AppendAttr(out, "maxparsesize", f_.MaxParseSize);
 
     AppendAttr(out, "schedulerefno", f_.ScheduleRefNo);
     AppendAttr(out, "schwhen", f_.SchWhen);
