@@ -49,6 +49,35 @@ TEST(SiteOptions, SetsRangeTypesSizesAndSwitches) {
     EXPECT_EQ(unlimited.PrimaryDepth(), -1);
 }
 
+// The parse limit is stored as the site's other limits are: the number when
+// on, minus it when off; an entry keeps it only when it is not the default.
+TEST(SiteOptions, ParseLimitIsSetSwitchedOffAndKeptInTheEntry) {
+    const struct {
+        const char* Given;
+        int Stored;
+        const char* InEntry;
+    } cases[] = {
+        {"2048", 2048, " maxparsesize=\"2048\""},
+        {"0", -kDefaultMaxParseSize, " maxparsesize=\"-65536\""},
+        {"65536", kDefaultMaxParseSize, nullptr},
+    };
+    for (const auto& c : cases) {
+        TSite site;
+        ApplySiteOptions(site, OptionsOf({"--max-parse-size", c.Given}), "");
+        EXPECT_EQ(site.MaxParseSize(), c.Stored) << c.Given;
+        std::string entry;
+        site.WriteEntry(entry);
+        if (c.InEntry) {
+            EXPECT_NE(entry.find(c.InEntry), std::string::npos) << entry;
+        } else {
+            EXPECT_EQ(entry.find("maxparsesize"), std::string::npos) << entry;
+        }
+        TSite read;
+        read.ApplyAttributesFromText(entry);
+        EXPECT_EQ(read.MaxParseSize(), c.Stored) << entry;
+    }
+}
+
 TEST(SiteOptions, IncludesAndExcludesFilterAddresses) {
     struct TCase {
         std::vector<std::string> Options;
