@@ -5,7 +5,11 @@
 // resident size (VmHWM) belongs to that page alone; bench/parse_memory.sh runs
 // it for every shape and size and prints the table.
 //
-//   parse_memory SHAPE MIB     SHAPE: links, tags or attributes
+//   parse_memory SHAPE MIB [rewrite]     SHAPE: links, tags or attributes
+//
+// With "rewrite" the page is parsed as the parse thread does after a
+// download instead (every link then points back at the web: the file list
+// holds no other file), and the rewritten page is written beside it.
 //
 // Prints "<shape> <page bytes> <links found> <RSS before parsing KiB> <peak
 // RSS KiB>". The links are counted by the parser's OnLink, without admitting
@@ -61,8 +65,9 @@ std::string Unit(std::string_view shape, std::uint64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: parse_memory links|tags|attributes MIB\n");
+    const bool rewrite = argc == 4 && std::string_view(argv[3]) == "rewrite";
+    if (argc != 3 && !rewrite) {
+        std::fprintf(stderr, "usage: parse_memory links|tags|attributes MIB [rewrite]\n");
         return 2;
     }
     const std::string shape = argv[1];
@@ -114,8 +119,8 @@ int main(int argc, char** argv) {
                              const std::string&) { ++links; };
 
     const long before = StatusKiB("VmRSS");
-    quillon::PageProcess(site, files, parser, quillon::pmDiscover, index, "http://host/page.html",
-                         localName);
+    quillon::PageProcess(site, files, parser, rewrite ? quillon::pmRewrite : quillon::pmDiscover,
+                         index, "http://host/page.html", localName);
     const long peak = StatusKiB("VmHWM");
 
     std::filesystem::remove_all(folder);

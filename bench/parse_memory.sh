@@ -5,6 +5,7 @@
 #
 #   bench/parse_memory.sh                        # 1, 10 and 50 MiB of each shape
 #   SIZES="1 10" SHAPES=links bench/parse_memory.sh
+#   MODE=rewrite bench/parse_memory.sh           # as the rewrite pass parses
 #
 # Shapes: links, a page of "<a href=...>page</a>" lines (35 bytes a link);
 # tags, "<p>" over and over (3 bytes a tag); attributes, "<div ...>" lines of
@@ -17,6 +18,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 sizes=${SIZES:-"1 10 50"}
 shapes=${SHAPES:-"links tags attributes"}
+mode=${MODE:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -29,7 +31,7 @@ echo "|---|---:|---:|---:|---:|---:|"
 for shape in $shapes; do
   for size in $sizes; do
     say "$shape, $size MiB"
-    read -r _ bytes links before peak < <("$build/bench/parse_memory" "$shape" "$size")
+    read -r _ bytes links before peak < <("$build/bench/parse_memory" "$shape" "$size" $mode)
     awk -v s="$shape" -v mib="$size" -v bytes="$bytes" -v links="$links" \
         -v before="$before" -v peak="$peak" 'BEGIN {
       printf "| %s | %d | %d | %.1f | %.1f | %.1f |\n", s, mib, links, before / 1024, peak / 1024,
