@@ -199,36 +199,38 @@ TParamData& TFastHTMLParser::NewParam(TTagData& owner) {
 TParamData& TFastHTMLParser::AppendParam(TTagData& tag) {
     const auto number = static_cast<std::uint32_t>(paramStore_.Count());
     TParamData& param = NewParam(tag);
-    if (tag.paramCount_ == 0 && !tag.ownList_) {
+    if (tag.paramCount_ == 0) {
         tag.firstParam_ = number;
-    } else if (tag.ownList_ || tag.firstParam_ + tag.paramCount_ != number) {
-        // Not next to the others: the parameters of a tag are read one after
-        // the other, so this only happens to a list that was edited.
+        tag.paramCount_ = 1;
+    } else if (tag.paramCount_ < TTagData::kOwnList - 1 &&
+               tag.firstParam_ + tag.paramCount_ == number) {
+        ++tag.paramCount_;
+    } else {
+        // More than the count holds, or not next to the others (the
+        // parameters of a tag are read one after the other, so that only
+        // happens to a list that was edited).
         OwnList(tag).push_back(&param);
-        tag.paramCount_ = static_cast<std::uint32_t>(OwnList(tag).size());
-        return param;
     }
-    ++tag.paramCount_;
     return param;
 }
 
 std::vector<TParamData*>& TFastHTMLParser::OwnList(TTagData& tag) {
-    if (!tag.ownList_) {
+    if (tag.paramCount_ != TTagData::kOwnList) {
         std::vector<TParamData*> list;
-        list.reserve(tag.paramCount_ + 1);
+        list.reserve(tag.paramCount_ + 1u);
         for (std::uint32_t i = 0; i < tag.paramCount_; ++i) {
             list.push_back(&paramStore_.At(tag.firstParam_ + i));
         }
         paramLists_.push_back(std::move(list));
         tag.firstParam_ = static_cast<std::uint32_t>(paramLists_.size() - 1);
-        tag.ownList_ = true;
+        tag.paramCount_ = TTagData::kOwnList;
     }
     return paramLists_[tag.firstParam_];
 }
 
 // Only for the record made last, whose parameters were the last taken.
 void TFastHTMLParser::ReleaseLastTag() {
-    paramStore_.GiveBack(LastRecord().paramCount_);
+    paramStore_.GiveBack(static_cast<std::size_t>(LastRecord().ParamCount()));
     tagStore_.GiveBack(1);
 }
 

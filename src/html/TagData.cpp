@@ -11,7 +11,7 @@ namespace quillon {
 
 // A page may hold one record for every few bytes of its text: these sizes are
 // what keeps the memory for a page a small multiple of its size.
-static_assert(sizeof(TTagData) <= 24);
+static_assert(sizeof(TTagData) <= 20);
 static_assert(sizeof(TParamData) <= 48);
 
 namespace {
@@ -147,7 +147,6 @@ void TParamData::SetSubParams(std::int32_t number) {
 void TTagData::Reset(TTagType type) {
     firstParam_ = 0;
     paramCount_ = 0;
-    ownList_ = false;
     Changed = false;
     TagType = type;
     State = msOld;
@@ -176,8 +175,12 @@ TParamData& TTagData::Param(int index) const {
         throw std::out_of_range("TTagData.Param: index out of range");
     }
     const auto i = static_cast<std::size_t>(index);
-    return ownList_ ? *Parser().paramLists_[firstParam_][i]
-                    : Parser().paramStore_.At(firstParam_ + i);
+    return paramCount_ == kOwnList ? *Parser().paramLists_[firstParam_][i]
+                                   : Parser().paramStore_.At(firstParam_ + i);
+}
+
+int TTagData::OwnListSize() const {
+    return static_cast<int>(Parser().paramLists_[firstParam_].size());
 }
 
 TParamData& TTagData::InsertParam(int index) {
@@ -194,7 +197,6 @@ TParamData& TTagData::InsertParam(int index) {
     }
     std::vector<TParamData*>& list = Parser().OwnList(*this);
     list.insert(list.begin() + index, &param);
-    paramCount_ = static_cast<std::uint32_t>(list.size());
     Changed = true;
     return param;
 }

@@ -126,7 +126,7 @@ private:
 
 // One tag, or the collection of script strings or CSS references of one
 // region. A page of bare tags holds one for every three bytes, so the record
-// keeps positions only (24 bytes): its parser is found from its address
+// keeps positions only (20 bytes): its parser is found from its address
 // (TRecordArena), and its parameters stand in the parser's store rather than
 // in a list of their own.
 class TTagData {
@@ -143,7 +143,7 @@ public:
 
 private:
     // Here rather than below, so that it fills the padding of the fields above.
-    bool ownList_ = false;  // see firstParam_
+    std::uint8_t paramCount_ = 0;  // see firstParam_
 
 public:
     TFastHTMLParser& Parser() const;
@@ -154,7 +154,7 @@ public:
     std::int32_t NameOffset() const;
     std::int32_t NameLength() const;
 
-    int ParamCount() const { return static_cast<int>(paramCount_); }
+    int ParamCount() const { return paramCount_ != kOwnList ? paramCount_ : OwnListSize(); }
     // 0-based; std::out_of_range outside the list.
     TParamData& Param(int index) const;
     // A new msNew parameter at index (0 to ParamCount()), placed when written
@@ -168,11 +168,14 @@ private:
     friend class TFastHTMLParser;
     void Reset(TTagType type);
 
+    int OwnListSize() const;
+
     // The parameters: as read, paramCount_ records from number firstParam_ of
-    // the parser's store; once one was inserted (ownList_), the parser's
-    // list numbered firstParam_.
+    // the parser's store; once one was inserted, or for a tag of more
+    // parameters than a byte counts, paramCount_ is kOwnList and firstParam_
+    // the number of the parser's list of them.
+    static constexpr std::uint8_t kOwnList = 255;
     std::uint32_t firstParam_ = 0;
-    std::uint32_t paramCount_ = 0;
 };
 
 // A url for a CSS value: every byte below 33 and every "\"", "'", "(", ")" and

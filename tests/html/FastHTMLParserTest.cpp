@@ -320,6 +320,34 @@ TEST(FastHTMLParser, ReusedParserReadsLikeANewOne) {
     EXPECT_EQ(reused.WriteHTMLString(), small);
 }
 
+// A tag counts its attributes in a byte; one with more keeps a list of them
+// instead, read and edited like any other.
+TEST(FastHTMLParser, TagsWithHundredsOfAttributes) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=v" + std::to_string(i);
+    // A closing tag inside a script body with as many attributes is read and
+    // dropped again while the body is searched for its end.
+    const std::string text = "<p" + many + "><script>'s'</script" + many + "><b x=1>";
+    TFastHTMLParser parser;
+    parser.ReadHTMLString(text, dtHTML);
+    ASSERT_EQ(parser.TagCount(), 5);
+    TTagData& p = parser.Tag(0);
+    ASSERT_EQ(p.ParamCount(), 300);
+    EXPECT_EQ(p.Param(253).GetValue(), "v253");
+    EXPECT_EQ(p.Param(254).GetValue(), "v254");
+    EXPECT_EQ(p.Param(299).GetName(), "a299");
+    EXPECT_EQ(Values(parser.Tag(2)), std::vector<std::string>{"s"});
+    EXPECT_EQ(parser.Tag(3).ParamCount(), 300);
+    EXPECT_EQ(parser.Tag(4).Param(0).GetValue(), "1");
+    EXPECT_EQ(parser.WriteHTMLString(), text);
+
+    p.Param(299).SetValue("last");
+    p.InsertParam(300).SetName("new");
+    EXPECT_EQ(p.ParamCount(), 301);
+    const std::string written = parser.WriteHTMLString();
+    EXPECT_NE(written.find(" a299=last  new ><script>"), std::string::npos) << written;
+}
+
 TEST(FastHTMLParser, DumpListsTextAndRecords) {
     TFastHTMLParser parser;
     parser.ReadHTMLString("<a href=x onclick='go(\"y\")'>", dtHTML);
