@@ -170,12 +170,7 @@ namespace {
 
 }  // namespace
 
-void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) RaiseFileError("Cannot create file", path, errno);
-    // An existing file keeps its old bits through O_CREAT; set them explicitly.
-    ::fchmod(fd, static_cast<mode_t>(mode));
+int WriteAllDurablyAndClose(int fd, std::string_view content) {
     std::size_t written = 0;
     int error = 0;
     while (written < content.size() && error == 0) {
@@ -187,6 +182,16 @@ void WriteFileDurably(const std::string& path, std::string_view content, unsigne
     }
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+void WriteFileDurably(const std::string& path, std::string_view content, unsigned mode) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) RaiseFileError("Cannot create file", path, errno);
+    // An existing file keeps its old bits through O_CREAT; set them explicitly.
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    const int error = WriteAllDurablyAndClose(fd, content);
     if (error != 0) {
         ::unlink(path.c_str());
         RaiseFileError("Cannot write file", path, error);

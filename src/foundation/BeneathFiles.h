@@ -1,0 +1,74 @@
+#pragma once
+
+// Files below a folder, reached without following a symbolic link anywhere
+// below it. A site folder may hold a symbolic link put there by someone else
+// (or left by an earlier copy); writing through it would create or overwrite
+// files outside the folder. Every file the program creates, renames, truncates
+// or deletes under a site folder goes through this class.
+//
+// The folder itself and the folders above it are trusted (the user chose
+// them); below it every component is checked. Paths are full paths beginning
+// with the folder, or paths relative to it; "." and ".." are resolved by their
+// text (with no link in the way that is what the file system does too), and a
+// path that climbs above the folder is refused (EXDEV).
+//
+// Errors are EOSError with the system's error code and a message of the form
+// "<what> \"<path>\": <system text>"; a symbolic link in the way reads "Too
+// many levels of symbolic links" (ELOOP) or "Not a directory" (ENOTDIR).
+//
+// An empty folder restricts nothing but the last component: a path is used as
+// given, and only a symbolic link at its end is refused (files of the program
+// outside any site folder, such as temporary files).
+//
+// Objects keep no descriptor between calls and may be used from any thread.
+
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+class TBeneathFolder {
+public:
+    // How a path is opened: by the kernel (openat2 with RESOLVE_BENEATH and
+    // RESOLVE_NO_SYMLINKS) where it has that call, else component by component
+    // with O_NOFOLLOW; ComponentWalk always walks.
+    enum class TMethod { Kernel, ComponentWalk };
+
+    explicit TBeneathFolder(std::string folder, TMethod method = TMethod::Kernel);
+
+    const std::string& Folder() const { return folder_; }
+
+    // A descriptor for path, opened with flags (O_CLOEXEC and O_NOFOLLOW are
+    // added) and mode for a created file; the caller closes it. Raises
+    // "Cannot create file" / "Cannot open file".
+    int Open(std::string_view path, int flags, unsigned mode = 0644) const;
+
+    // Creates folder and every missing folder between it and the folder (the
+    // folder itself too when it is missing). Raises "Cannot create folder".
+    void MakeFolders(std::string_view folder) const;
+
+    // Renames from to to; a file at to is replaced. Raises "Cannot rename".
+    void Rename(std::string_view from, std::string_view to) const;
+
+    // Removes the file (or the link itself) at path. True when nothing is left
+    // at path, also when there was nothing; never raises.
+    bool Delete(std::string_view path) const noexcept;
+
+    // Writes content to path (replacing it, with the given permission bits)
+    // and flushes it to the disk; a failed write removes the partial file.
+    void WriteDurably(std::string_view path, std::string_view content, unsigned mode = 0644) const;
+
+    // Writes content durably to "<path>.tmp" and renames it over path, so that
+    // a failure leaves the previous file.
+    void ReplaceDurably(std::string_view path, std::string_view content,
+                        unsigned mode = 0644) const;
+
+    // Appends text to path, creating it and its folders when missing.
+    void Append(std::string_view path, std::string_view text) const;
+
+private:
+    std::string folder_;  // without a trailing "/" (but "/" itself stays "/")
+    TMethod method_;
+};
+
+}  // namespace quillon
