@@ -3,19 +3,26 @@
 
 #include "engine/ClientData.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "engine/Downloading.h"
 #include "engine/FileListCheckpoint.h"
 #include "engine/PageProcess.h"
 #include "engine/SiteLogs.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/Escaping.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
+#include "sitemodel/QlnUtils.h"
 #include "sitemodel/SafePaths.h"
+#include "sitemodel/UniqueNames.h"
 
 namespace quillon {
 namespace {
@@ -31,6 +38,17 @@ bool IsRetried(FileStatus status) {
     return IsOneOf(status,
                    {FileStatus::TimedOut, FileStatus::CantConnect, FileStatus::SocketError,
                     FileStatus::NetworkError, FileStatus::ConnectError, FileStatus::CreateError});
+}
+
+// The system's text when the file cannot take its final name local below
+// folder, a symbolic link being there; empty when it can.
+std::string FinalNameObstacle(const std::string& folder, const std::string& local) {
+    try {
+        ::close(TBeneathFolder(folder).Open(local, O_RDONLY | O_NONBLOCK));
+    } catch (const EOSError& error) {
+        if (error.ErrorCode() != ENOENT) return error.what();
+    }
+    return {};
 }
 
 // Statuses of entries that are still to be fetched.
@@ -220,8 +238,11 @@ bool TClientData::Scan(int& cursor, int firstUndone, bool pages, TURLData& data)
         try {
             FillURLData(data, cursor);
         } catch (const std::exception& error) {
-            // This entry cannot be fetched; the run goes on without it.
-            entry->SetStatus(FileStatus::Failed);
+            // This entry cannot be fetched; the run goes on without it. Its
+            // folder could not be made: a file or a symbolic link is in the way.
+            const bool created = dynamic_cast<const EOSError*>(&error) == nullptr;
+            entry->SetStatus(created ? FileStatus::Failed : FileStatus::CreateError);
+            if (!created) entry->SetReasonPhrase(error.what());
             entry->SetRetries(-1);
             ++DoneCount;
             Log(": Fail " + entry->GetURL());
@@ -245,8 +266,9 @@ void TClientData::FillURLData(TURLData& data, int index) {
     data.PostData = entry->GetPostData();
     data.UsePost = data.PostData.empty() ? 0 : 1;
     data.TargetFile = LocalNameOf(*entry) + ".temp";
-    const std::string folder = std::filesystem::path(data.TargetFile).parent_path().string();
-    if (!ForceDirectories(folder)) throw Exception("Cannot create folder " + folder);
+    data.TargetFolder = Site.Folder();
+    TBeneathFolder(Site.Folder())
+        .MakeFolders(std::filesystem::path(data.TargetFile).parent_path().string());
     const int referer = entry->GetReferer();
     data.Referer =
         referer >= 0 && referer < FileList.Count() ? FileList.Get(referer)->GetURL() : "";
@@ -404,9 +426,11 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
             const char* kind = result.Status == FileStatus::NetworkError   ? ": Network Error ("
                                : result.Status == FileStatus::ConnectError ? ": Connect Error ("
                                                                            : ": Create Error (";
-            // Without a system error the transfer's own reason says what went wrong.
+            // Without a system error the transfer's own reason says what went
+            // wrong; a file that could not be created keeps the system's text.
             const std::string& why =
                 result.SocketErrorText.empty() ? result.ReasonPhrase : result.SocketErrorText;
+            if (result.Status == FileStatus::CreateError) entry->SetReasonPhrase(why);
             Log(kind + why + "): " + address);
             Log(lastError);
             break;
@@ -423,17 +447,25 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
 void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result, bool counted) {
     const int index = entry.Index();
     const std::string address = entry.GetURL();
-    const std::string local = LocalNameOf(entry);
+    const std::string type = BareContentType(result.ContentType);
+    entry.SetFileType(type);
+    const std::string local = SettleTypedName(entry, LocalNameOf(entry));
+    if (const std::string obstacle = FinalNameObstacle(Site.Folder(), local); !obstacle.empty()) {
+        // Never reported as a success: the file could not be put in place.
+        entry.SetStatus(FileStatus::CreateError);
+        entry.SetReasonPhrase(obstacle);
+        Log(": Create Error (" + obstacle + "): " + address);
+        TBeneathFolder(Site.Folder()).Delete(local + ".temp");
+        return;
+    }
     const std::string recover = DataFile("Recover.log");
-    AppendTextLine(recover, address);
-    AppendTextLine(recover, local);
+    AppendTextLine(Site.Folder(), recover, address);
+    AppendTextLine(Site.Folder(), recover, local);
 
     entry.SetFileDate(result.LastModified);
     // The stored bytes, which differ from the length sent for a compressed answer.
     const std::int64_t stored = FileSizeOf(local + ".temp");
     entry.SetFileSize(stored >= 0 ? stored : result.ContentLength);
-    const std::string type = BareContentType(result.ContentType);
-    entry.SetFileType(type);
     entry.SetStatusCode(result.StatusCode);
     entry.SetReasonPhrase(result.ReasonPhrase);
     if (Site.RemoteRoot().empty()) Site.SetRemoteRoot(DirectoryOfAddress(StripQuery(address)));
@@ -463,6 +495,27 @@ void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result,
         else
             Site.SetChangedFiles(Site.ChangedFiles() + 1);
     }
+}
+
+std::string TClientData::SettleTypedName(PFileData& entry, const std::string& local) {
+    if (!Site.ChangeExtensions()) return local;
+    const std::uint8_t flags = entry.GetFlags();
+    const std::string typed = FileNameForEntry(&entry, Site.Folder());
+    if (typed == local) {
+        entry.SetFlags(flags);
+        return local;
+    }
+    const std::string unique = UniqueLocalName(FileList, typed);
+    try {
+        TBeneathFolder(Site.Folder()).Rename(local + ".temp", unique + ".temp");
+    } catch (const EOSError& error) {
+        Log(std::string("Cannot rename: ") + error.what());
+        entry.SetFlags(flags);
+        return local;
+    }
+    entry.SetLocalName(unique);
+    FileList.IndexEntry(entry);
+    return unique;
 }
 
 void TClientData::LostConnection(const std::string& message, const std::string& address,

@@ -204,6 +204,12 @@ private:
     void DoneDownload(const TDownloadResult& result);
     // counted: the file was counted in pages or files when the run began.
     void RecordSuccess(PFileData& entry, const TDownloadResult& result, bool counted);
+    // With ChangeExtensions the name a file is finally stored under follows
+    // its type ("report.v1" served as PDF becomes "report.pdf"). It is settled
+    // as the file arrives and made unique among the list's names, so that two
+    // files never end under one name; the ".temp" file moves with it. Returns
+    // the entry's full local name.
+    std::string SettleTypedName(PFileData& entry, const std::string& local);
     void LostConnection(const std::string& message, const std::string& address,
                         const TDownloadResult& result);
 

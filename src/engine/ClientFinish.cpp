@@ -7,6 +7,7 @@
 #include "engine/Downloading.h"
 #include "engine/FileListCheckpoint.h"
 #include "engine/SiteLogs.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
@@ -29,7 +30,7 @@ void TClientData::StopTransfers() {
     stopping_ = true;
     Slot.Abort();
     try {
-        Slot.WriteSegments(DataFile("Segments.dat"));
+        TBeneathFolder(Site.Folder()).WriteDurably(DataFile("Segments.dat"), Slot.SegmentsText());
     } catch (const std::exception&) {
         Log("Error writing file segments");
     }
@@ -154,9 +155,10 @@ void TClientData::DeleteFailedFiles() {
         TFileDataHandle entry = FileList.Get(i);
         if (entry->GetStatus() != FileStatus::Failed) continue;
         const std::string local = LocalNameOf(*entry);
+        const TBeneathFolder folder(Site.Folder());
         bool deleted = true;
         if (FileSizeOf(local) >= 0) {
-            deleted = DeleteFileIfExists(local);
+            deleted = folder.Delete(local);
             if (deleted) {
                 if (SameText(entry->GetFileType(), "text/html"))
                     Site.SetPages(Site.Pages() - 1);
@@ -164,7 +166,7 @@ void TClientData::DeleteFailedFiles() {
                     Site.SetFiles(Site.Files() - 1);
             }
         }
-        deleted = DeleteFileIfExists(local + ".temp") && deleted;
+        deleted = folder.Delete(local + ".temp") && deleted;
         entry->SetFilePresent(false);
         if (!deleted) Log("Failed: " + local);
     }
@@ -186,8 +188,9 @@ void TClientData::RenameUnfetchedFiles() {
         if (handedOut && !keptFile && FileSizeOf(temp) >= 0) continue;
         if (FileSizeOf(local) < 0) continue;
         try {
-            if (!DeleteFileIfExists(temp)) throw Exception("Cannot delete " + temp);
-            std::filesystem::rename(local, temp);
+            const TBeneathFolder folder(Site.Folder());
+            if (!folder.Delete(temp)) throw Exception("Cannot delete " + temp);
+            folder.Rename(local, temp);
             Log("Continue/Update Renamed: " + local);
         } catch (const std::exception& error) {
             EndStatus =
@@ -223,7 +226,8 @@ void TClientData::ParseDone(int parseErrorCode) {
             Log("Error creating reports");
         }
     }
-    if (!DeleteFileIfExists(DataFile("Recover.log"))) Log("Error deleting recover file");
+    if (!TBeneathFolder(Site.Folder()).Delete(DataFile("Recover.log")))
+        Log("Error deleting recover file");
     try {
         Site.SetRootFile(RootFile(FileList));
     } catch (const std::exception&) {
@@ -245,7 +249,7 @@ void TClientData::ParseDone(int parseErrorCode) {
     const std::string linkFile = DataFile("LinkList.dat");
     Log("Write link list: " + linkFile);
     try {
-        LinkList.Save(linkFile);
+        TBeneathFolder(Site.Folder()).WriteDurably(linkFile, LinkList.Text());
     } catch (const std::exception& error) {
         Log("Error writing link list: " + std::string(error.what()));
     }
@@ -254,7 +258,7 @@ void TClientData::ParseDone(int parseErrorCode) {
     cookies.DropTemporaryCookies();
     if (Site.StoreCookies() && !cookies.FileName().empty()) {
         try {
-            cookies.Save(cookies.FileName());
+            cookies.Save(cookies.FileName(), Site.Folder());
         } catch (const std::exception&) {
             Log("Error writing cookie file");
         }

@@ -9,6 +9,7 @@
 #include "engine/Downloading.h"
 #include "engine/FileListCheckpoint.h"
 #include "engine/PageProcess.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
 #include "foundation/NetUtils.h"
@@ -95,9 +96,10 @@ void TClientData::StartCheckpoints() {
 }
 
 void TClientData::WriteLogHeader() {
+    const TBeneathFolder folder(Site.Folder());
     if (Action != saContinueStrip && Action != saContinueUpdate)
-        DeleteFileIfExists(DataFile("Strip.log"));
-    if (Site.PausedState() != psDownloadingNoParse) DeleteFileIfExists(DataFile("Recover.log"));
+        folder.Delete(DataFile("Strip.log"));
+    if (Site.PausedState() != psDownloadingNoParse) folder.Delete(DataFile("Recover.log"));
 
     const TDateTime now = Now();
     Log(std::string(43, '*') + ShortDateText(now) + " " + LongTimeText(now));
@@ -197,7 +199,7 @@ void TClientData::InitialseFileList() {
     // pages are unchanged would root the site in the folder of some image.
     if (Site.RemoteRoot().empty() && FileList.Count() > 0)
         Site.SetRemoteRoot(RootOfFirstAddress(FileList.Get(0)->GetURL()));
-    DeleteFileIfExists(segmentFile);
+    TBeneathFolder(Site.Folder()).Delete(segmentFile);
     Log("Initialise message: " + message);
 }
 

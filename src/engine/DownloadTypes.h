@@ -22,6 +22,7 @@ class TDownloadClient;
 struct TURLData {
     std::string Address;
     std::string TargetFile;
+    std::string TargetFolder;        // see TMyHTTP::TargetFolder
     std::string UserName, Password;  // empty: the slot's are used
     std::string CookieHeader;
     std::string Referer;

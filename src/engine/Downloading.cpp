@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/SegmentFiles.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Logging.h"
 
@@ -274,6 +275,7 @@ void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& cl
     thread.WholeFileInPart = false;
     http.URL = data.Address;
     http.TargetFile = data.TargetFile;
+    http.TargetFolder = data.TargetFolder;
     http.Referer = data.Referer;
     http.CookieHeader = data.CookieHeader;
     http.RangeBegin = data.RangeBegin;
@@ -359,17 +361,17 @@ void TDownloader::ThreadHeader(int i) {
         std::string part = thread.Http.TargetFile;
         DetachFromClient(i);
         thread.Http.Abort();
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
+        TBeneathFolder(thread.Http.TargetFolder).Delete(part);
     } else if (thread.Http.StatusCode >= 200 && thread.Http.StatusCode < 300) {
         Log("Range refused, fetching the whole file: " + thread.BaseTarget);
         thread.WholeFileInPart = true;
-        DropFileSegments(client, thread.FileIndex, thread.BaseTarget, i);
+        DropFileSegments(client, thread.FileIndex, thread.Http.TargetFolder, thread.BaseTarget, i);
     }
 }
 
 void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
-                                   const std::string& baseTarget, int keep) {
+                                   const std::string& folder, const std::string& baseTarget,
+                                   int keep) {
     std::vector<int> parts;
     auto ofFile = [&](const TFileSegment& s) {
         if (s.FileIndex != fileIndex) return false;
@@ -391,22 +393,25 @@ void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
         }
     }
     int kept = keep >= 0 ? Connections[static_cast<std::size_t>(keep)]->PartNumber : -1;
-    for (int part : parts) {
-        std::error_code ignored;
-        if (part != kept) std::filesystem::remove(PartFileName(baseTarget, part), ignored);
-    }
+    const TBeneathFolder beneath(folder);
+    for (int part : parts)
+        if (part != kept) beneath.Delete(PartFileName(baseTarget, part));
 }
 
 void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
     TDownloadClient& client = *thread.Client;
-    std::error_code error;
+    const TBeneathFolder folder(thread.Http.TargetFolder);
     if (thread.WholeFileInPart) {
-        if (status == FileStatus::Success)
-            std::filesystem::rename(thread.Http.TargetFile, thread.BaseTarget, error);
-        if (status != FileStatus::Success || error) {
-            if (error) Log("Cannot join the parts of " + thread.BaseTarget);
-            std::filesystem::remove(thread.Http.TargetFile, error);
+        bool joined = false;
+        if (status == FileStatus::Success) {
+            try {
+                folder.Rename(thread.Http.TargetFile, thread.BaseTarget);
+                joined = true;
+            } catch (const EOSError& error) {
+                Log("Cannot join the parts of " + thread.BaseTarget + ": " + error.what());
+            }
         }
+        if (!joined) folder.Delete(thread.Http.TargetFile);
         return;
     }
     auto active = std::find_if(
@@ -420,7 +425,7 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
         // The owner retries the file as a whole; parts that cannot be
         // completed are of no use.
         Log("Dropping the parts of " + thread.BaseTarget);
-        DropFileSegments(client, file, thread.BaseTarget, -1);
+        DropFileSegments(client, file, thread.Http.TargetFolder, thread.BaseTarget, -1);
         return;
     }
     client.ActiveSegments.erase(active);
@@ -435,12 +440,17 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
                  std::back_inserter(parts), ofFile);
     std::copy_if(client.ResumedSegments.begin(), client.ResumedSegments.end(),
                  std::back_inserter(parts), ofFile);
-    if (JoinPartFiles(thread.BaseTarget, parts)) {
-        std::erase_if(client.FinishedSegments, ofFile);
-        std::erase_if(client.ResumedSegments, ofFile);
-    } else {
-        Log("Cannot join the parts of " + thread.BaseTarget);
+    std::string failure;
+    try {
+        if (JoinPartFiles(thread.Http.TargetFolder, thread.BaseTarget, parts)) {
+            std::erase_if(client.FinishedSegments, ofFile);
+            std::erase_if(client.ResumedSegments, ofFile);
+            return;
+        }
+    } catch (const EOSError& error) {
+        failure = std::string(": ") + error.what();
     }
+    Log("Cannot join the parts of " + thread.BaseTarget + failure);
 }
 
 void TDownloader::ThreadDone(int i) {

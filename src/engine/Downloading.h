@@ -55,7 +55,8 @@ public:
     // "Segments.dat": paused then queued segments. A missing file is not an
     // error; a record not starting with "segment" raises "Error in Segment file".
     void ReadSegments(const std::string& fileName);
-    void WriteSegments(const std::string& fileName) const;
+    // The text of "Segments.dat": the paused segments, then the queued ones.
+    std::string SegmentsText() const;
 
 private:
     friend class TDownloader;
@@ -145,13 +146,13 @@ private:
     void QueueRefill();
     void ThreadHeader(int i);
     void SegmentEnded(TThread& thread, FileStatus status);
-    void DropFileSegments(TDownloadClient& client, int fileIndex, const std::string& baseTarget,
-                          int keep);
+    void DropFileSegments(TDownloadClient& client, int fileIndex, const std::string& folder,
+                          const std::string& baseTarget, int keep);
     int IndexOf(const TThread& thread) const;
 
     CurlMulti multi_;
     QTimer timer_;
-    bool starting_ = false;       // inside StartTransfer
+    bool starting_ = false;      // inside StartTransfer
     bool refillQueued_ = false;  // a FillAll is posted to the event loop
     std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
     bool socksAuthenticate_ = false;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 
 namespace quillon {
@@ -173,13 +174,12 @@ private:
     std::vector<std::vector<char>> spares_;
 };
 
-TQueuedFile::TQueuedFile(const std::string& path, std::size_t directBytes, std::size_t maxQueued)
+TQueuedFile::TQueuedFile(const std::string& path, std::size_t directBytes, std::size_t maxQueued,
+                         const std::string& folder)
     : path_(path),
-      fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+      fd_(TBeneathFolder(folder).Open(path, O_WRONLY | O_CREAT | O_TRUNC)),
       directLeft_(directBytes),
       maxQueued_(maxQueued) {
-    if (fd_ < 0)
-        throw EOSError("Cannot create file \"" + path + "\". " + std::strerror(errno), errno);
     struct stat opened {};
     if (::fstat(fd_, &opened) == 0) {
         device_ = opened.st_dev;

@@ -40,9 +40,11 @@ public:
     // hold only 10 MiB.
     static constexpr std::size_t kMaxQueued = 512 * 1024;
 
-    // Raises EOSError ("Cannot create file "<path>". <system text>").
+    // path is opened through TBeneathFolder(folder), so never through a
+    // symbolic link below folder. Raises EOSError ("Cannot create file
+    // "<path>": <system text>").
     explicit TQueuedFile(const std::string& path, std::size_t directBytes = kDirectBytes,
-                         std::size_t maxQueued = kMaxQueued);
+                         std::size_t maxQueued = kMaxQueued, const std::string& folder = {});
     // Closes the file when Close was not called, ignoring any failure.
     ~TQueuedFile();
     TQueuedFile(const TQueuedFile&) = delete;

@@ -129,7 +129,8 @@ void TMyHTTP::Start(bool post) {
     try {
         if (!SafeAddress(URL)) throw Exception("Invalid characters in address: " + URL);
         Configure(post);
-        body_ = std::make_unique<TQueuedFile>(TargetFile);
+        body_ = std::make_unique<TQueuedFile>(TargetFile, TQueuedFile::kDirectBytes,
+                                              TQueuedFile::kMaxQueued, TargetFolder);
         multi_.Add(easy_, [this](CURLcode result) {
             inMulti_ = false;
             Finished(result);

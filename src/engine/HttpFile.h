@@ -75,6 +75,9 @@ public:
     // Request settings, set before each transfer.
     std::string URL;
     std::string TargetFile;
+    // When not empty, TargetFile lies below it and is created without
+    // following a symbolic link below it (a site folder).
+    std::string TargetFolder;
     std::string Referer;
     std::string CookieHeader;
     std::string RangeBegin, RangeEnd;  // decimal; empty = whole file / open end

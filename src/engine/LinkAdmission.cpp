@@ -13,6 +13,7 @@
 #include "sitemodel/SafePaths.h"
 #include "sitemodel/Site.h"
 #include "sitemodel/UFileTypes.h"
+#include "sitemodel/UniqueNames.h"
 
 namespace quillon {
 namespace {
@@ -90,12 +91,6 @@ bool IsUnfetchable(std::string_view address) {
     return false;
 }
 
-// candidate made a file name below the site folder and outside its data
-// subfolder.
-std::string SafeNameBelow(const std::string& folder, std::string_view candidate) {
-    return OutsideDataSubfolder(folder, SafeLocalName(folder, candidate));
-}
-
 // The proposed local name made usable below folder; sets ffNewExtension in
 // flags when it became a numbered ".html" name.
 std::string UsableLocalName(const TFileList& files, const TAdmissionRequest& request,
@@ -106,21 +101,6 @@ std::string UsableLocalName(const TFileList& files, const TAdmissionRequest& req
                             : request.LocalName;
     if (AddressToFileName(files.Count(), request.PostData, below)) flags |= ffNewExtension;
     return SafeNameBelow(folder, folder + below);
-}
-
-// name, or when another entry uses it already, name with ".<n>" put before
-// its extension, n counting up from the number of entries. Each entry holds
-// one name, so one of the first Count() + 1 numbers is free.
-std::string UniqueLocalName(const TFileList& files, std::string name) {
-    if (files.IndexOfLocalName(name) < 0) return name;
-    const std::string extension = ExtractFileExt(name);
-    const std::string stem = name.substr(0, name.size() - extension.size());
-    const int count = files.Count();
-    for (int number = count; number <= 2 * count; ++number) {
-        name = SafeNameBelow(files.Folder(), stem + "." + std::to_string(number) + extension);
-        if (files.IndexOfLocalName(name) < 0) break;
-    }
-    return name;
 }
 
 // What admission needs of the entry an address was found on.
@@ -321,7 +301,7 @@ void TLinkList::ForEach(const TLinkEvent& onLink) const {
     });
 }
 
-void TLinkList::Save(const std::string& fileName) const {
+std::string TLinkList::Text() const {
     std::string text;
     ForEach([&text](std::string_view address, std::uint16_t reasons) {
         text += RejectCodes(reasons);
@@ -329,7 +309,7 @@ void TLinkList::Save(const std::string& fileName) const {
         text += address;
         text += "\r\n";
     });
-    WriteFileDurably(fileName, text);
+    return text;
 }
 
 // ---- admission ----

@@ -105,10 +105,9 @@ public:
     // the hash table, which carries no meaning.
     void ForEach(const TLinkEvent& onLink) const;
 
-    // Writes fileName ("LinkList.dat") over any older file: one line
-    // "<RejectCodes>;<address>" per record, in ForEach order, each ending
-    // CR LF. Raises EOSError when the file cannot be written.
-    void Save(const std::string& fileName) const;
+    // The text of "LinkList.dat": one line "<RejectCodes>;<address>" per
+    // record, in ForEach order, each ending CR LF.
+    std::string Text() const;
 
 private:
     ThtHashTableLinear table_;          // key -> index into links_

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/SiteLogs.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Logging.h"
 #include "foundation/NetUtils.h"
@@ -36,12 +37,11 @@ std::string TypedLocalName(const TSite& site, PFileData& entry) {
 // The file under localName is removed only once the source has taken its
 // place, so that a missing source never costs the copy already there; rename
 // itself replaces a file under name.
-void Rename(const std::string& source, const std::string& name, const std::string& localName) {
-    fs::rename(source, name);
-    if (name != localName) {
-        std::error_code ignored;
-        fs::remove(localName, ignored);
-    }
+void Rename(const TSite& site, const std::string& source, const std::string& name,
+            const std::string& localName) {
+    const TBeneathFolder folder(site.Folder());
+    folder.Rename(source, name);
+    if (name != localName) folder.Delete(localName);
 }
 
 // The addresses link may be held under, in the order they are tried.
@@ -128,7 +128,7 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
     }
 
     if (!parsed) {
-        if (mode == pmRewrite) Rename(source, name, localName);
+        if (mode == pmRewrite) Rename(site, source, name, localName);
         return;
     }
 
@@ -136,8 +136,7 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
 
     if (mode == pmRewrite) {
         TLog::EventLog().Write("Delete: " + source);
-        std::error_code ignored;
-        fs::remove(source, ignored);
+        TBeneathFolder(site.Folder()).Delete(source);
         return;
     }
     const std::string actionName = entry->GetDLActionName();
@@ -170,6 +169,21 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
         return true;
     }
     return false;
+}
+
+bool InstallDialProtectPage(const TAbstractStripParser& parser, const TSite& site,
+                            const std::string& source) {
+    const fs::path target = parser.DialProtectPage;
+    try {
+        std::error_code ignored;
+        if (fs::exists(target, ignored)) return true;
+        const TBeneathFolder folder(site.Folder());
+        folder.MakeFolders(target.parent_path().string());
+        folder.Copy(source, target.string());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {

@@ -70,4 +70,10 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
 // from the site, and turns AllowHTTPS on for a site that rewrites https links.
 void PointParserAtSite(TAbstractStripParser& parser, const TSite& site);
 
+// Copies the program's dial-protection page source to the parser's
+// DialProtectPage below the site folder, unless a file is there already.
+// False when it could not be copied.
+bool InstallDialProtectPage(const TAbstractStripParser& parser, const TSite& site,
+                            const std::string& source);
+
 }  // namespace quillon

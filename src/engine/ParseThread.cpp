@@ -3,12 +3,14 @@
 #include <QMetaObject>
 #include <QObject>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "engine/PageProcess.h"
 #include "engine/SiteLogs.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/DateTime.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/HttpDate.h"
 #include "foundation/Logging.h"
@@ -18,8 +20,6 @@
 namespace quillon {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // "<short date> <long time>", the stamp of the log's first and last lines.
 std::string Stamp() {
@@ -34,6 +34,17 @@ std::string ErrorText(std::exception_ptr error) {
         return e.what();
     } catch (...) {
         return "unknown error";
+    }
+}
+
+// The system's error code the error carries; 0 for other errors.
+int SystemErrorOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EOSError& e) {
+        return e.ErrorCode();
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -141,15 +152,13 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     lastPosted_ = 0;
     PostProgress();
 
-    if (KeepsSiteLogs(folder)) {
-        std::error_code ignored;
-        fs::remove(SiteDataFile(folder, "Parse.log"), ignored);
-    }
+    if (KeepsSiteLogs(folder)) TBeneathFolder(folder).Delete(SiteDataFile(folder, "Parse.log"));
     WriteParseLog(folder, Stamp() + "Log file opened");
 
     PointParserAtSite(parser_, site);
     parser_.DialProtectPage = SiteDataFile(folder, DialProtectFileName);
-    InstallDialProtectPage(folder);
+    if (!InstallDialProtectPage(parser_, site, dialProtectSource_))
+        WriteParseLog(folder, "Unable to copy dial protect file");
     parser_.OnLocalName = [&site, &files](TAbstractStripParser&, const std::string& address,
                                           const std::string& postData, std::string& localName,
                                           bool& isLocal) {
@@ -187,28 +196,27 @@ void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TOutco
             PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(), localName);
         } catch (...) {
             outcome.ParseErrorCode = kParseErrorCode;
-            WriteParseLog(folder, "Parsing error: " + ErrorText(std::current_exception()) + " on " +
-                                      localName + " (" + status + ")");
-            // Fetched again by the next continue.
-            entry->SetStatus(FileStatus::NewWaiting);
+            const std::string reason = ErrorText(std::current_exception());
+            const std::string line =
+                "Parsing error: " + reason + " on " + localName + " (" + status + ")";
+            WriteParseLog(folder, line);
+            const int code = SystemErrorOf(std::current_exception());
+            if (code != 0 && code != ENOENT) {
+                // The file could not be put in place (a symbolic link or a
+                // folder in the way): never a success.
+                WriteStripLog(folder, line);
+                entry->SetStatus(FileStatus::CreateError);
+                entry->SetReasonPhrase(reason);
+            } else {
+                // Fetched again by the next continue.
+                entry->SetStatus(FileStatus::NewWaiting);
+            }
         }
         return;
     }
     WriteParseLog(folder, "Not Success: " + entry->GetURL());
-    std::error_code error;
-    fs::remove(localName + ".temp", error);
-    if (error) WriteParseLog(folder, "Error deleting file: " + localName + ".temp");
-}
-
-void TParseThread::InstallDialProtectPage(const std::string& folder) {
-    const fs::path target = parser_.DialProtectPage;
-    try {
-        if (fs::exists(target)) return;
-        fs::create_directories(target.parent_path());
-        fs::copy_file(dialProtectSource_, target);
-    } catch (const std::exception&) {
-        WriteParseLog(folder, "Unable to copy dial protect file");
-    }
+    if (!TBeneathFolder(folder).Delete(localName + ".temp"))
+        WriteParseLog(folder, "Error deleting file: " + localName + ".temp");
 }
 
 void TParseThread::StoreTypedNames(const TSite& site, TFileList& files, int end) {

@@ -125,7 +125,6 @@ private:
     void Execute();
     void ProcessSite(TSiteData& item, TOutcome& outcome);
     void ProcessEntry(TSite& site, TFileList& files, int index, TOutcome& outcome);
-    void InstallDialProtectPage(const std::string& folder);
     // Stores every entry's typed name (ChangeExtensions) for entries 0..end-1.
     static void StoreTypedNames(const TSite& site, TFileList& files, int end);
     bool Stopping(const TSiteData& item) const;

@@ -1,22 +1,53 @@
 #include "engine/SegmentFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/Downloading.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 
 namespace quillon {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A descriptor written to in full, closed at the end of its scope.
+class TOutputFile {
+public:
+    explicit TOutputFile(int fd) : fd_(fd) {}
+    ~TOutputFile() { ::close(fd_); }
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+    int Fd() const { return fd_; }
+    void Write(const std::string& name, std::string_view data) const {
+        while (!data.empty()) {
+            const ssize_t n = ::write(fd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EOSError("Cannot write file: " + name, errno);
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 std::string PartFileName(const std::string& target, int partNumber) {
     return partNumber == 0 ? target : target + "." + std::to_string(partNumber);
 }
 
-bool JoinPartFiles(const std::string& target, TFileSegmentList segments) {
+bool JoinPartFiles(const std::string& folder, const std::string& target,
+                   TFileSegmentList segments) {
     std::sort(segments.begin(), segments.end(),
               [](const TFileSegment& a, const TFileSegment& b) { return a.Start < b.Start; });
     if (segments.empty() || segments.front().Start != 0) return false;
@@ -36,9 +67,12 @@ bool JoinPartFiles(const std::string& target, TFileSegmentList segments) {
     // Part 0 at offset 0 is the target itself: keep its bytes and append the rest.
     bool inPlace = segments.front().PartNumber == 0;
     std::string output = inPlace ? target : target + ".join";
-    if (inPlace) fs::resize_file(target, static_cast<std::uintmax_t>(lengths.front()));
+    const TBeneathFolder beneath(folder);
     {
-        std::ofstream out(output, std::ios::binary | (inPlace ? std::ios::app : std::ios::trunc));
+        TOutputFile out(beneath.Open(output, O_WRONLY | (inPlace ? 0 : O_CREAT | O_TRUNC)));
+        if (inPlace && ::ftruncate(out.Fd(), static_cast<off_t>(lengths.front())) != 0)
+            throw EOSError("Cannot write file: " + output, errno);
+        if (inPlace) ::lseek(out.Fd(), 0, SEEK_END);
         std::vector<char> buffer(64 * 1024);
         for (std::size_t k = inPlace ? 1 : 0; k < segments.size(); ++k) {
             std::ifstream in(PartFileName(target, segments[k].PartNumber), std::ios::binary);
@@ -47,7 +81,8 @@ bool JoinPartFiles(const std::string& target, TFileSegmentList segments) {
                 auto chunk = static_cast<std::streamsize>(
                     std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
                 in.read(buffer.data(), chunk);
-                out.write(buffer.data(), in.gcount());
+                out.Write(output,
+                          std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
                 left -= in.gcount();
             }
             if (left != 0)
@@ -55,17 +90,15 @@ bool JoinPartFiles(const std::string& target, TFileSegmentList segments) {
                     "Cannot read part file: " + PartFileName(target, segments[k].PartNumber),
                     errno);
         }
-        out.flush();
-        if (!out) throw EOSError("Cannot write file: " + output, errno);
     }
     for (const TFileSegment& segment : segments)
-        if (segment.PartNumber != 0) fs::remove(PartFileName(target, segment.PartNumber));
-    if (!inPlace) fs::rename(output, target);
+        if (segment.PartNumber != 0) beneath.Delete(PartFileName(target, segment.PartNumber));
+    if (!inPlace) beneath.Rename(output, target);
     return true;
 }
 
-void TDownloadClient::WriteSegments(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+std::string TDownloadClient::SegmentsText() const {
+    std::ostringstream out;
     auto write = [&](const TFileSegmentList& list, const char* state) {
         for (const TFileSegment& s : list)
             out << "segment\r\n"
@@ -77,8 +110,7 @@ void TDownloadClient::WriteSegments(const std::string& fileName) const {
     };
     write(PausedSegments, "paused");
     write(QueuedSegments, "queued");
-    out.flush();
-    if (!out) throw EOSError("Cannot write file: " + fileName, errno);
+    return out.str();
 }
 
 void TDownloadClient::ReadSegments(const std::string& fileName) {

@@ -1,8 +1,6 @@
 #include "engine/SiteLogs.h"
 
-#include <filesystem>
-#include <fstream>
-
+#include "foundation/BeneathFiles.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
@@ -21,12 +19,10 @@ bool KeepsSiteLogs(std::string_view siteFolder) {
     return siteFolder.starts_with('/');
 }
 
-void AppendTextLine(const std::string& file, std::string_view line) noexcept {
+void AppendTextLine(std::string_view siteFolder, const std::string& file,
+                    std::string_view line) noexcept {
     try {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-        std::ofstream out(file, std::ios::binary | std::ios::app);
-        out << line << '\n';
+        TBeneathFolder(std::string(siteFolder)).Append(file, std::string(line) + '\n');
     } catch (...) {
         // A log line is never worth failing the download for.
     }
@@ -35,7 +31,7 @@ void AppendTextLine(const std::string& file, std::string_view line) noexcept {
 void WriteStripLog(std::string_view siteFolder, std::string_view text) noexcept {
     if (!KeepsSiteLogs(siteFolder)) return;
     try {
-        AppendTextLine(SiteDataFile(siteFolder, "Strip.log"),
+        AppendTextLine(siteFolder, SiteDataFile(siteFolder, "Strip.log"),
                        LongTimeText(Now()) + ": " + std::string(text));
     } catch (...) {
     }
@@ -44,7 +40,7 @@ void WriteStripLog(std::string_view siteFolder, std::string_view text) noexcept 
 void WriteParseLog(std::string_view siteFolder, std::string_view text) noexcept {
     if (!KeepsSiteLogs(siteFolder)) return;
     try {
-        AppendTextLine(SiteDataFile(siteFolder, "Parse.log"), text);
+        AppendTextLine(siteFolder, SiteDataFile(siteFolder, "Parse.log"), text);
     } catch (...) {
     }
 }

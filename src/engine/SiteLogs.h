@@ -17,8 +17,10 @@ std::string SiteDataFile(std::string_view siteFolder, std::string_view name);
 // Logs are kept only for a site folder that is an absolute local path.
 bool KeepsSiteLogs(std::string_view siteFolder);
 
-// Appends line and a line end to file, creating the file and its folders.
-void AppendTextLine(const std::string& file, std::string_view line) noexcept;
+// Appends line and a line end to file (below siteFolder, never through a
+// symbolic link there), creating the file and its folders.
+void AppendTextLine(std::string_view siteFolder, const std::string& file,
+                    std::string_view line) noexcept;
 
 // "<long time>: <text>" to the site's "Strip.log", when the site keeps logs.
 void WriteStripLog(std::string_view siteFolder, std::string_view text) noexcept;

@@ -146,6 +146,15 @@ TTarget Target(std::string folder, std::string_view path) {
     return target;
 }
 
+void WriteAll(int fd, std::string_view text, std::string_view path) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Raise("Cannot write file", path, errno);
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 // The parent folder of the target's last component; -1 with errno set.
 int OpenParent(const TTarget& target, TBeneathFolder::TMethod method) {
     const std::vector<std::string>& components = target.Path.Components;
@@ -259,12 +268,13 @@ void TBeneathFolder::ReplaceDurably(std::string_view path, std::string_view cont
 void TBeneathFolder::Append(std::string_view path, std::string_view text) const {
     MakeFolders(path.substr(0, path.rfind('/') + 1));
     const TDescriptor fd(Open(path, O_WRONLY | O_CREAT | O_APPEND));
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd.Get(), text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Raise("Cannot write file", path, errno);
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteAll(fd.Get(), text, path);
+}
+
+void TBeneathFolder::Copy(const std::string& source, std::string_view target) const {
+    const std::string content = ReadWholeFile(source);
+    const TDescriptor fd(Open(target, O_WRONLY | O_CREAT | O_TRUNC));
+    WriteAll(fd.Get(), content, target);
 }
 
 }  // namespace quillon

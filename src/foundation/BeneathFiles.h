@@ -66,6 +66,10 @@ public:
     // Appends text to path, creating it and its folders when missing.
     void Append(std::string_view path, std::string_view text) const;
 
+    // Copies the file source (read as given, wherever it is) to target,
+    // replacing it.
+    void Copy(const std::string& source, std::string_view target) const;
+
 private:
     std::string folder_;  // without a trailing "/" (but "/" itself stays "/")
     TMethod method_;

@@ -1,12 +1,16 @@
 // The parse entry points of TFastStripParser and the passes that find and
 // rewrite links.
 
+#include <fcntl.h>
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ostream>
 #include <utility>
 #include <vector>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Logging.h"
 #include "foundation/NetUtils.h"
@@ -186,14 +190,14 @@ void TFastStripParser::Run(TParseMode mode, TDataType type, const std::string& i
     RunPasses(type);
     if (mode != pmRewrite) return;
     const std::string output = WithoutFilePrefix(pageFile);
-    std::ofstream stream(output, std::ios::binary | std::ios::trunc);
-    if (!stream) {
-        const int code = errno;
-        throw EOSError("Cannot create file \"" + output + "\": " + std::strerror(code), code);
-    }
+    // Never through a symbolic link below the site folder; the buffer owns
+    // the descriptor and closes it.
+    __gnu_cxx::stdio_filebuf<char> buffer(
+        TBeneathFolder(SiteFolder).Open(output, O_WRONLY | O_CREAT | O_TRUNC), std::ios::out);
+    std::ostream stream(&buffer);
     tokenizer_.WriteHTMLStream(stream);
-    stream.close();
-    if (!stream) {
+    stream.flush();
+    if (!stream || buffer.close() == nullptr) {
         const int code = errno;
         throw EOSError("Cannot write file \"" + output + "\": " + std::strerror(code), code);
     }

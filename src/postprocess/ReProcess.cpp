@@ -7,6 +7,7 @@
 #include "engine/PageProcess.h"
 #include "engine/ParseThread.h"
 #include "engine/SiteLogs.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
@@ -21,17 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void RemoveQuietly(const std::string& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
+// Files are changed only below the site folder, never through a symbolic
+// link there.
+void RemoveQuietly(const TSite& site, const std::string& file) {
+    TBeneathFolder(site.Folder()).Delete(file);
 }
 
 // An entry kept only as its ".temp" file goes under its own name; the mark
 // goes when that worked.
-void MoveIntoPlace(PFileData& entry, const std::string& temporary, const std::string& name) {
-    std::error_code error;
-    fs::rename(temporary, name, error);
-    if (!error) entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
+void MoveIntoPlace(const TSite& site, PFileData& entry, const std::string& temporary,
+                   const std::string& name) {
+    try {
+        TBeneathFolder(site.Folder()).Rename(temporary, name);
+        entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
+    } catch (const EOSError&) {
+        // The entry stays marked.
+    }
 }
 
 // The file the link admission is offered: the parser gives the folder for an
@@ -149,7 +155,7 @@ void TReProcess::RunSteps(std::uint8_t steps) {
     if (steps & rsReParse) ProcessPages(pmRewrite);
     if (steps & rsFindNewFiles) ProcessPages(pmDiscover);
 
-    ForceDirectories(site_->DataFolder());
+    TBeneathFolder(site_->Folder()).MakeFolders(site_->DataFolder());
     files_->Save(ListFile());
 }
 
@@ -168,7 +174,7 @@ std::string TReProcess::ListFile() const {
 
 void TReProcess::StripLog(std::string_view line) const {
     if (KeepsSiteLogs(site_->Folder()))
-        AppendTextLine(SiteDataFile(site_->Folder(), "Strip.log"), line);
+        AppendTextLine(site_->Folder(), SiteDataFile(site_->Folder(), "Strip.log"), line);
 }
 
 void TReProcess::PrepareParser(TParseMode mode) {
@@ -182,11 +188,7 @@ void TReProcess::PrepareParser(TParseMode mode) {
         parser_->RootAddress = DirectoryOfAddress(parser_->RootAddress);
     if (mode == pmRewrite) {
         parser_->DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
-        std::error_code error;
-        if (!fs::exists(parser_->DialProtectPage, error)) {
-            fs::create_directories(fs::path(parser_->DialProtectPage).parent_path(), error);
-            fs::copy_file(DialProtectSource, parser_->DialProtectPage, error);
-        }
+        InstallDialProtectPage(*parser_, *site_, DialProtectSource);
     }
     parser_->OnLocalName = [this](TAbstractStripParser&, const std::string& address,
                                   const std::string& postData, std::string& localName,
@@ -219,7 +221,8 @@ void TReProcess::ProcessPages(TParseMode mode) {
     }
 
     PrepareParser(mode);
-    if (KeepsSiteLogs(site_->Folder())) RemoveQuietly(SiteDataFile(site_->Folder(), "Strip.log"));
+    if (KeepsSiteLogs(site_->Folder()))
+        RemoveQuietly(*site_, SiteDataFile(site_->Folder(), "Strip.log"));
     StripLog("Reparse");
 
     // Entries the scan adds are not themselves scanned: they are not on disk.
@@ -243,7 +246,7 @@ void TReProcess::ProcessEntry(TParseMode mode, int index) {
     const bool marked = (entry->GetFlags() & ffTemporaryOnly) != 0;
 
     if (FileKindOf(name) == TFileKind::Other) {
-        if (marked && mode == pmRewrite) MoveIntoPlace(*entry, temporary, name);
+        if (marked && mode == pmRewrite) MoveIntoPlace(*site_, *entry, temporary, name);
         return;
     }
     if (!IsRegularFile(marked ? temporary : name)) return;
@@ -263,7 +266,7 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
             ParseLimitRefusal(*site_, entry, marked ? temporary : name, name);
         !refusal.empty()) {
         StripLog(refusal);
-        if (mode == pmRewrite && marked) MoveIntoPlace(entry, temporary, name);
+        if (mode == pmRewrite && marked) MoveIntoPlace(*site_, entry, temporary, name);
         return;
     }
     try {
@@ -274,9 +277,9 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
         }
         // A ".temp" beside an entry that is not marked is left from a transfer
         // that broke off; the page on disk is the one to parse.
-        if (!marked) fs::copy_file(name, temporary, fs::copy_options::overwrite_existing);
+        if (!marked) TBeneathFolder(site_->Folder()).Copy(name, temporary);
         ParseAs(*parser_, kind, mode, temporary, level, address, name);
-        RemoveQuietly(temporary);
+        RemoveQuietly(*site_, temporary);
         entry.SetFlags(entry.GetFlags() & ~ffTemporaryOnly);
 
         const fs::path page(name);
@@ -284,15 +287,16 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
             const std::string sibling = (page.parent_path() / "index.htm").string();
             if (IsRegularFile(sibling)) {
                 const std::string siblingTemporary = sibling + ".temp";
-                fs::copy_file(sibling, siblingTemporary, fs::copy_options::overwrite_existing);
+                TBeneathFolder(site_->Folder()).Copy(sibling, siblingTemporary);
                 ParseAs(*parser_, TFileKind::Page, mode, siblingTemporary, level, address, sibling);
-                RemoveQuietly(siblingTemporary);
+                RemoveQuietly(*site_, siblingTemporary);
             }
         }
     } catch (const std::exception& error) {
         if (OnError) OnError("Error parsing file: " + name + " " + error.what());
         StripLog("Parse error: " + name + " " + error.what());
-        if (mode == pmRewrite && IsRegularFile(temporary)) MoveIntoPlace(entry, temporary, name);
+        if (mode == pmRewrite && IsRegularFile(temporary))
+            MoveIntoPlace(*site_, entry, temporary, name);
     }
 }
 

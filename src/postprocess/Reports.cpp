@@ -8,6 +8,7 @@
 
 #include "engine/ClientData.h"
 #include "engine/LinkAdmission.h"
+#include "foundation/BeneathFiles.h"
 #include "foundation/Escaping.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -108,10 +109,7 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
 std::string MadeDataFolder(const TSite& site) {
     const std::string folder = site.DataFolder();
     if (folder.empty()) throw Exception("The site has no folder");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw EOSError("Cannot create folder " + folder + ": " + error.message(), error.value());
+    TBeneathFolder(site.Folder()).MakeFolders(folder);
     return folder;
 }
 
@@ -153,7 +151,7 @@ void TReportParser::MakeReport(const std::string& templateFile) {
             Placeholder(LowerCase(std::string_view(page).substr(open + 1, nameEnd - open - 1)));
         pos = close == std::string::npos ? page.size() : close + 1;
     }
-    WriteFileDurably(reportFile_, report);
+    TBeneathFolder(site_.Folder()).WriteDurably(reportFile_, report);
 }
 
 std::string TReportParser::Placeholder(std::string_view name) {
@@ -239,7 +237,7 @@ std::string TReportParser::StripTable() const {
 }
 
 bool DeleteReport(const std::string& siteFolder) {
-    return DeleteFileIfExists(siteFolder + "Quillon/" + std::string(kReportName));
+    return TBeneathFolder(siteFolder).Delete(siteFolder + "Quillon/" + std::string(kReportName));
 }
 
 void AddStripHistoryRow(const TSite& site, TDateTime when, SiteAction action) {
@@ -248,12 +246,13 @@ void AddStripHistoryRow(const TSite& site, TDateTime when, SiteAction action) {
     const std::string temp = dataFolder + std::string(kStripListTemp);
     std::string content = FormatHistoryDate(when) + "\n" + std::to_string(action) + "\n";
     if (FileSizeOf(file) >= 0) content += ReadWholeFile(file);
-    WriteFileDurably(temp, content);
-    std::error_code error;
-    std::filesystem::rename(temp, file, error);
-    if (error) {
-        DeleteFileIfExists(temp);
-        throw EOSError("Cannot write " + file + ": " + error.message(), error.value());
+    const TBeneathFolder beneath(site.Folder());
+    beneath.WriteDurably(temp, content);
+    try {
+        beneath.Rename(temp, file);
+    } catch (const EOSError&) {
+        beneath.Delete(temp);
+        throw;
     }
 }
 

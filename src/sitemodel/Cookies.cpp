@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
@@ -370,7 +371,7 @@ void TCookieList::Load(const std::string& fileName) {
                         std::to_string(reader.lineNumber()) + ")");
 }
 
-void TCookieList::Save(const std::string& fileName) const {
+void TCookieList::Save(const std::string& fileName, const std::string& folder) const {
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
     writer.setAutoFormatting(true);
@@ -393,14 +394,8 @@ void TCookieList::Save(const std::string& fileName) const {
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    const std::string temporary = fileName + ".tmp";
-    WriteFileDurably(temporary,
-                     std::string_view(xml.constData(), static_cast<std::size_t>(xml.size())), 0600);
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        throw EOSError("Cannot write file \"" + fileName + "\": " + std::strerror(code), code);
-    }
+    TBeneathFolder(folder).ReplaceDurably(
+        fileName, std::string_view(xml.constData(), static_cast<std::size_t>(xml.size())), 0600);
 }
 
 bool TCookieList::DomainMatches(std::string_view domain, std::string_view host) {

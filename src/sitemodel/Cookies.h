@@ -99,8 +99,9 @@ public:
     // Writes the cookie file, readable by its owner only, leaving out the
     // cookies whose expiry has passed. The new content goes
     // to fileName + ".tmp" first, so a failed save leaves the old file intact.
-    // Raises EOSError.
-    void Save(const std::string& fileName) const;
+    // The files are written through TBeneathFolder(folder): never through a
+    // symbolic link below folder (the site folder). Raises EOSError.
+    void Save(const std::string& fileName, const std::string& folder = {}) const;
 
     // Whether a cookie of domain may be set by and sent to host. A host always
     // matches itself; otherwise domain must name more than a top-level domain

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/BkParseHTML.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -123,28 +124,29 @@ void TDiskFileList::LoadFinished(unsigned generation) {
 // The text goes to "<name>.dat.tmp", which then replaces "<name>.dat", so a
 // failed or interrupted save leaves the previous list whole.
 void TDiskFileList::Save(const std::string& fileName) {
-    WriteSaved(fileName, SaveText());
+    WriteSaved(Folder(), fileName, SaveText());
 }
 
 TFileListSnapshot TDiskFileList::Snapshot() const {
     std::lock_guard guard(lock_);
-    return TFileListSnapshot{records_, SavedPrefix()};
+    return TFileListSnapshot{records_, SavedPrefix(), Folder()};
 }
 
 void TDiskFileList::SaveSnapshot(const TFileListSnapshot& snapshot, const std::string& fileName) {
-    WriteSaved(fileName, SaveText(snapshot));
+    WriteSaved(snapshot.Folder, fileName, SaveText(snapshot));
 }
 
-void TDiskFileList::WriteSaved(const std::string& fileName, std::string_view text) {
+void TDiskFileList::WriteSaved(const std::string& folder, const std::string& fileName,
+                               std::string_view text) {
     const std::string datName = DatFileName(fileName);
     try {
         // Owner only: a form's post data, a login's password among it, is stored.
-        ReplaceFileDurably(datName, text, 0600);
+        TBeneathFolder(folder).ReplaceDurably(datName, text, 0600);
     } catch (const std::exception& e) {
         TLog::EventLog().Write(std::string("WriteFileListHTML: ") + e.what());
         throw;
     }
-    if (fileName != datName) DeleteFileIfExists(fileName);
+    if (fileName != datName) TBeneathFolder(folder).Delete(fileName);
 }
 
 }  // namespace quillon

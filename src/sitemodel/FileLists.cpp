@@ -7,12 +7,16 @@
 #include <utility>
 
 #include "foundation/Exceptions.h"
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 namespace {
 
 constexpr int kNoEntry = -2;
 constexpr std::size_t kIndexSize = 1000;
+// AddressKey settles which parts of an address ignore case; local names are
+// the file system's, whose names differ by case.
+constexpr bool kCaseSensitive = true;
 
 const TFileData& NoEntryRecord() {
     static const TFileData record = [] {
@@ -28,10 +32,17 @@ const TFileData& NoEntryRecord() {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+// Server paths are case-sensitive ("/A.bin" and "/a.bin" are two files), the
+// scheme and host are not; post data compares without case.
 std::string AddressKey(std::string_view address, std::string_view postData) {
-    std::string key;
+    const std::size_t mark = address.find("://");
+    const std::size_t hostEnd =
+        mark == std::string_view::npos
+            ? 0
+            : std::min(address.find_first_of("/?#", mark + 3), address.size());
+    std::string key = LowerCase(address.substr(0, hostEnd));
     key.reserve(address.size() + 1 + postData.size());
-    key.append(address).append(1, ':').append(postData);
+    key.append(address.substr(hostEnd)).append(1, ':').append(LowerCase(postData));
     return key;
 }
 
@@ -222,8 +233,8 @@ void TTextFileData::SetStoredLocalName(const std::string& value) {
 
 TDiskFileList::TDiskFileList(std::string previousFolder, std::string folder)
     : TFileList(std::move(previousFolder), std::move(folder)),
-      byAddress_(std::make_unique<ThtHashTableLinear>(kIndexSize)),
-      byLocalName_(std::make_unique<ThtHashTableLinear>(kIndexSize)),
+      byAddress_(std::make_unique<ThtHashTableLinear>(kIndexSize, kCaseSensitive)),
+      byLocalName_(std::make_unique<ThtHashTableLinear>(kIndexSize, kCaseSensitive)),
       context_(std::make_unique<QObject>()) {}
 
 TDiskFileList::~TDiskFileList() {
@@ -270,6 +281,10 @@ void TDiskFileList::IndexRecord(int index) {
     if (!byAddress_->Find(address)) byAddress_->Insert(address, index);
     const std::string name = FullName(record.LocalName);
     if (!byLocalName_->Find(name)) byLocalName_->Insert(name, index);
+    for (std::size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = name.rfind('/', slash - 1)) {
+        if (!foldersInUse_.insert(name.substr(0, slash)).second) break;  // and those above
+    }
 }
 
 void TDiskFileList::IndexEntry(PFileData& handle) {
@@ -304,12 +319,19 @@ int TDiskFileList::IndexOfLocalName(std::string_view fullName) const {
     return byLocalName_->Find(fullName).value_or(-1);
 }
 
+bool TDiskFileList::IsFolderInUse(std::string_view fullName) const {
+    while (fullName.size() > 1 && fullName.back() == '/') fullName.remove_suffix(1);
+    std::lock_guard guard(lock_);
+    return foldersInUse_.count(std::string(fullName)) != 0;
+}
+
 void TDiskFileList::Clear() {
     StopReader();
     std::lock_guard guard(lock_);
     std::vector<TFileData>().swap(records_);
-    byAddress_ = std::make_unique<ThtHashTableLinear>(kIndexSize);
-    byLocalName_ = std::make_unique<ThtHashTableLinear>(kIndexSize);
+    byAddress_ = std::make_unique<ThtHashTableLinear>(kIndexSize, kCaseSensitive);
+    byLocalName_ = std::make_unique<ThtHashTableLinear>(kIndexSize, kCaseSensitive);
+    foldersInUse_.clear();
     absolutePaths_ = false;
 }
 

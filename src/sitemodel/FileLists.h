@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/HashLinP.h"
@@ -49,6 +50,9 @@ struct TFileListSnapshot {
     // Characters dropped from the front of each stored local name when saved
     // (0 unless the list holds absolute names).
     std::size_t SavedPrefix = 0;
+    // The site folder: the file is written below it, never through a
+    // symbolic link there (TBeneathFolder).
+    std::string Folder;
 };
 
 // The operations every file list offers.
@@ -61,20 +65,26 @@ public:
     TFileList& operator=(const TFileList&) = delete;
 
     virtual int Count() const = 0;
-    // Puts the entry into the indexes by address and by local name. When
-    // another entry already holds either key, that entry keeps it.
+    // Puts the entry into the indexes by address and by local name, and its
+    // local name's folders into the index of folders in use. When another
+    // entry already holds either key, that entry keeps it.
     virtual void IndexEntry(PFileData& handle) = 0;
     // A handle to the entry at index; index -2 gives the stand-in for no entry.
     // Raises Exception "List index out of bounds (<index>)" for other indexes
     // outside the list.
     virtual TFileDataHandle Get(int index) = 0;
-    // The entry with this address and post data, ignoring case; -1 when none.
+    // The entry with this address and post data; -1 when none. The scheme,
+    // the host and the post data compare ignoring case, the rest of the
+    // address (a path on the server) with it.
     virtual int IndexOf(std::string_view address, std::string_view postData) const = 0;
     virtual void Clear() = 0;
     // Appends a blank entry. It is not indexed until IndexEntry.
     virtual TFileDataHandle NewEntry() = 0;
-    // The entry indexed under this full local name, ignoring case; -1 when none.
+    // The entry indexed under this full local name (case counts, as it does
+    // for the file system's names); -1 when none.
     virtual int IndexOfLocalName(std::string_view fullName) const = 0;
+    // Whether fullName is a folder holding the local name of an indexed entry.
+    virtual bool IsFolderInUse(std::string_view fullName) const = 0;
     // Ends the handle's life as a handle: from now on every access to it
     // raises. Releasing it again does nothing. TFileDataHandle calls this.
     virtual void Release(PFileData& handle) = 0;
@@ -226,6 +236,7 @@ public:
     void Clear() override;
     TFileDataHandle NewEntry() override;
     int IndexOfLocalName(std::string_view fullName) const override;
+    bool IsFolderInUse(std::string_view fullName) const override;
     void Release(PFileData& handle) override;
 
     // Adds the entries of a file list to those present. When "<name>.dat" (the
@@ -286,7 +297,8 @@ private:
     std::string SaveText() const;
     static std::string SaveText(const TFileListSnapshot& snapshot);
     // Replaces "<name>.dat" by text and deletes the legacy file; see Save.
-    static void WriteSaved(const std::string& fileName, std::string_view text);
+    static void WriteSaved(const std::string& folder, const std::string& fileName,
+                           std::string_view text);
     void StopReader();
     void LoadFinished(unsigned generation);
 
@@ -294,6 +306,7 @@ private:
     std::vector<TFileData> records_;
     std::unique_ptr<ThtHashTableLinear> byAddress_;
     std::unique_ptr<ThtHashTableLinear> byLocalName_;
+    std::unordered_set<std::string> foldersInUse_;  // full names, without a final "/"
     bool absolutePaths_ = false;
     std::atomic<int> liveHandles_{0};
 

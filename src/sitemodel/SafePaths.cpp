@@ -78,7 +78,7 @@ std::string HashedName(std::string_view stem, std::string_view whole, std::size_
     return name;
 }
 
-std::string SafeComponent(std::string_view component) {
+std::string SafeComponent(std::string_view component, std::size_t maxLength) {
     std::string result;
     result.reserve(component.size());
     for (const char c : component) {
@@ -87,7 +87,7 @@ std::string SafeComponent(std::string_view component) {
         else
             result += c;
     }
-    if (result.size() > kMaxNameLength) result = HashedName(result, result, kMaxNameLength);
+    if (result.size() > maxLength) result = HashedName(result, result, maxLength);
     return result;
 }
 
@@ -106,7 +106,9 @@ std::vector<std::string> FileComponents(std::string_view path) {
             if (!components.empty()) components.pop_back();
             namesFolder = true;
         } else {
-            components.push_back(SafeComponent(component));
+            const bool last = end >= path.size();
+            components.push_back(
+                SafeComponent(component, last ? kMaxFileNameLength : kMaxNameLength));
             namesFolder = false;
         }
         if (end >= path.size()) break;
@@ -140,7 +142,7 @@ void FitIntoLength(std::vector<std::string>& components, std::size_t budget) {
     const std::size_t room =
         budget > lengthBefore[keep] + kMinTailLength ? budget - lengthBefore[keep] : kMinTailLength;
     std::string tail = HashedName(components.back(), Join(components, keep, count),
-                                  std::min(room, kMaxNameLength));
+                                  std::min(room, kMaxFileNameLength));
     components.resize(keep);
     components.push_back(std::move(tail));
 }
@@ -159,7 +161,8 @@ std::string SafeLocalName(std::string_view siteFolder, std::string_view candidat
     }
 
     std::vector<std::string> components = FileComponents(candidate);
-    FitIntoLength(components, kMaxPathLength > result.size() ? kMaxPathLength - result.size() : 0);
+    const std::size_t pathLength = kMaxPathLength - kNameSuffixRoom;
+    FitIntoLength(components, pathLength > result.size() ? pathLength - result.size() : 0);
     result += Join(components, 0, components.size());
     return result;
 }

@@ -18,6 +18,11 @@ inline constexpr std::string_view kSiteDataSubfolder = "Quillon/";
 // terminating NUL (PATH_MAX - 1), that the file system accepts.
 inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kMaxPathLength = 4095;
+// Room a file's name keeps for the suffixes the program puts after it: ".temp"
+// while it downloads, followed by a segment's ".<n>" or ".join"; ".tmp" and
+// ".bak" of data files.
+inline constexpr std::size_t kNameSuffixRoom = 16;
+inline constexpr std::size_t kMaxFileNameLength = kMaxNameLength - kNameSuffixRoom;
 
 // candidate made into the path of a file strictly below siteFolder (an
 // absolute folder; "/" is appended when it lacks one):
@@ -27,10 +32,12 @@ inline constexpr std::size_t kMaxPathLength = 4095;
 // - "/" and "\" separate components; empty and "." components are dropped and
 //   ".." removes the component before it, never climbing above the folder;
 // - bytes below 32 become their two uppercase hexadecimal digits;
-// - a component longer than kMaxNameLength becomes its start, "~", eight
+// - a folder component longer than kMaxNameLength, and a last component
+//   longer than kMaxFileNameLength, becomes its start, "~", eight
 //   hexadecimal digits of a hash of the whole component and its extension
-//   (when that is at most 16 bytes), kMaxNameLength bytes in all;
-// - when the path is still longer than kMaxPathLength, the trailing components
+//   (when that is at most 16 bytes), that many bytes in all;
+// - when the path is still longer than kMaxPathLength less kNameSuffixRoom,
+//   the trailing components
 //   are replaced by one such name, made from the last component with a hash of
 //   all that were replaced;
 // - a candidate that names a folder (the site folder itself, or ending in a

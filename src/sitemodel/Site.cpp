@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/SysUtil2.h"
@@ -211,10 +212,11 @@ void TSite::RecomputeNextDownloadTime() {
 void TSite::WriteSiteCopy() {
     const std::string folder = DataFolder();
     if (folder.empty()) throw Exception("Site has no folder: " + f_.Name);
-    ForceDirectories(folder);  // a failure shows as the write's error
+    const TBeneathFolder beneath(Folder());
+    beneath.MakeFolders(folder);
     std::string entry;
     WriteEntry(entry);
-    ReplaceFileDurably(folder + "Quillon.dat", entry, 0600);
+    beneath.ReplaceDurably(folder + "Quillon.dat", entry, 0600);
     FolderCopyDirty = false;
 }
 

@@ -359,9 +359,7 @@ TEST_F(DownloadingTest, AbortedSegmentIsParkedForTheNextRun) {
     EXPECT_EQ(client.PausedSegments[0].Reserved, 7);
 
     // A pausing owner writes the list before the timer would resume it.
-    const std::string segments = (dir_ / "Segments.dat").string();
-    client.WriteSegments(segments);
-    EXPECT_EQ(testing::FileText(segments), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
+    EXPECT_EQ(client.SegmentsText(), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
 }
 
 TEST_F(DownloadingTest, AbortingOrRemovingASlotFreesItsConnections) {
@@ -406,9 +404,7 @@ TEST_F(DownloadingTest, SegmentsAreWrittenPausedFirst) {
     TDownloadClient& client = pool.NewClient();
     client.PausedSegments.push_back({5, 1000, 2, 0});
     client.QueuedSegments.push_back({6, 0, 1, 4});
-    const std::string file = (dir_ / "Segments.dat").string();
-    client.WriteSegments(file);
-    EXPECT_EQ(testing::FileText(file),
+    EXPECT_EQ(client.SegmentsText(),
               "segment\r\n5\r\n1000\r\n2\r\n0\r\npaused\r\n"
               "segment\r\n6\r\n0\r\n1\r\n4\r\nqueued\r\n");
 }

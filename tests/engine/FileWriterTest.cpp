@@ -171,7 +171,7 @@ TEST(TQueuedFileTest, UncreatableFileRaisesOSError) {
     } catch (const EOSError& error) {
         EXPECT_EQ(error.ErrorCode(), ENOENT);
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + path + "\". " + std::strerror(ENOENT));
+                  "Cannot create file \"" + path + "\": " + std::strerror(ENOENT));
     }
 }
 

@@ -244,7 +244,8 @@ TEST(LinkAdmission, EntryIdentityIsAddressAndPostData) {
     ASSERT_EQ(form.Reject, 0);
     EXPECT_EQ(w.Admit(kRoot + "form.cgi", 1, 1, 0, {}, "a=2").Index, 4);
 
-    const TAdmission again = w.Admit(kRoot + "FORM.cgi#top", 1, 1, 0, {}, "a=1");
+    // Scheme and host ignore case, the path does not.
+    const TAdmission again = w.Admit("HTTP://Host/dir/form.cgi#top", 1, 1, 0, {}, "a=1");
     EXPECT_EQ(again.Reject, rrAlreadyListed);
     EXPECT_EQ(again.Index, form.Index);
 
@@ -254,6 +255,7 @@ TEST(LinkAdmission, EntryIdentityIsAddressAndPostData) {
     EXPECT_EQ(w.Admit(kRoot + "page.html", 1, 0).Index, page.Index);
     EXPECT_EQ(w.links.Count(), 0);
     EXPECT_EQ(w.files.Count(), 6);
+    EXPECT_EQ(w.Admit(kRoot + "FORM.cgi", 1, 1, 0, {}, "a=1").Index, 6);
 }
 
 TEST(LinkAdmission, IgnoreQueryMakesQueriesOneEntry) {
@@ -399,9 +401,9 @@ TEST(LinkAdmission, LocalNames) {
     EXPECT_EQ(w.LocalNameOf(plain.Index), kFolder + "dir/a.html");
     EXPECT_EQ(w.files.Get(plain.Index)->GetFlags() & ffNewExtension, 0);
 
-    // Different addresses with one local name (case ignored) get distinct names.
-    const TAdmission clash = w.Admit(kRoot + "b.html", 1, 1, 0, {}, "", kFolder + "dir/A.html");
-    EXPECT_EQ(w.LocalNameOf(clash.Index), kFolder + "dir/A.6.html");
+    // Different addresses with one local name get distinct names.
+    const TAdmission clash = w.Admit(kRoot + "b.html", 1, 1, 0, {}, "", kFolder + "dir/a.html");
+    EXPECT_EQ(w.LocalNameOf(clash.Index), kFolder + "dir/a.6.html");
     const TAdmission bare = w.Admit(kRoot + "c", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
     EXPECT_EQ(w.LocalNameOf(bare.Index), kFolder + "dir/sub.7.html");
     const TAdmission again = w.Admit(kRoot + "d", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
@@ -410,6 +412,9 @@ TEST(LinkAdmission, LocalNames) {
     w.Admit(kRoot + "e", 1, 1, 0, {}, "", kFolder + "dir/sub.10.html");
     const TAdmission taken = w.Admit(kRoot + "f", 1, 1, 0, {}, "", kFolder + "dir/sub.html");
     EXPECT_EQ(w.LocalNameOf(taken.Index), kFolder + "dir/sub.11.html");
+    // Names differing in case are distinct files.
+    const TAdmission upper = w.Admit(kRoot + "B.html", 1, 1, 0, {}, "", kFolder + "dir/A.html");
+    EXPECT_EQ(w.LocalNameOf(upper.Index), kFolder + "dir/A.html");
 }
 
 TEST(LinkAdmission, LocalNamesStayInTheSiteFolder) {
@@ -463,19 +468,16 @@ TEST(LinkList, RemoveAndReuse) {
     EXPECT_EQ(links.Find("http://a/3")->Reasons, rrTooLarge);
 }
 
-TEST(LinkList, SavedFile) {
-    testing::TempFolder temp;
+TEST(LinkList, StoredText) {
     TLinkList links;
     links.Enter("HTTP://Host/Deep.html", rrTooDeep | rrFiltered);
-    links.Save(temp.Path("LinkList.dat"));
-    EXPECT_EQ(temp.Read("LinkList.dat"), "TdFi;http://host/deep.html\r\n");
+    EXPECT_EQ(links.Text(), "TdFi;http://host/deep.html\r\n");
 
     links.Enter("mailto:Me@Host", rrWrongProtocol);
     links.Enter("http://host/a\r\nb", rrWrongProtocol);
     links.Enter("http://host/big.zip", rrTooLarge);
-    links.Save(temp.Path("LinkList.dat"));
     std::vector<std::string> lines;
-    std::istringstream text(temp.Read("LinkList.dat"));
+    std::istringstream text(links.Text());
     for (std::string line; std::getline(text, line);) {
         ASSERT_TRUE(line.ends_with('\r')) << line;
         line.pop_back();
@@ -493,8 +495,6 @@ TEST(LinkList, SavedFile) {
                          "Wp;http://host/a%0D%0Ab",
                          "Wp;mailto:me@host",
                      }));
-
-    EXPECT_THROW(links.Save(temp.Path("missing/LinkList.dat")), EOSError);
 }
 
 }  // namespace

@@ -377,7 +377,7 @@ TEST_F(FileListsTest, AMovedSiteFindsItsOldAbsoluteNamesUnderTheNewFolder) {
     ASSERT_TRUE(list.AbsolutePaths());
     EXPECT_EQ(list.Get(1)->GetLocalName(), Folder() + "www.example.com/a.gif");
     EXPECT_EQ(list.IndexOfLocalName(Folder() + "www.example.com/index.html"), 0);
-    EXPECT_EQ(list.IndexOfLocalName(Folder() + "WWW.example.com/A.GIF"), 1);
+    EXPECT_EQ(list.IndexOfLocalName(Folder() + "www.example.com/a.gif"), 1);
 
     // A name set now reads back the same and is saved relative like the others.
     const int added = AddFile(list, "http://www.example.com/new.html", "", 0, "", 0, 0, 0, 1,
@@ -488,16 +488,28 @@ TEST_F(FileListsTest, LookupsByAddressAndLocalName) {
                             Folder() + "www.example.com/form.html");
     const int post = AddFile(list, "http://www.example.com/form", "a=1", 0, "act", 0, 1, 2, 3,
                              Folder() + "www.example.com/form_post.html");
-    const int same = AddFile(list, "HTTP://WWW.EXAMPLE.COM/FORM", "", 0, "", -1, 0, 0, 0,
+    const int same = AddFile(list, "HTTP://WWW.EXAMPLE.COM/form", "", 0, "", -1, 0, 0, 0,
                              Folder() + "www.example.com/form.html");
+    const int upper = AddFile(list, "http://www.example.com/FORM", "", 0, "", -1, 0, 0, 0,
+                              Folder() + "www.example.com/FORM.html");
 
     EXPECT_EQ(list.IndexOf("http://www.example.com/form", ""), get);
     EXPECT_EQ(list.IndexOf("http://www.example.com/form", "a=1"), post);
-    EXPECT_EQ(list.IndexOf("http://WWW.example.com/Form", "A=1"), post);
+    // Scheme, host and post data ignore case; the path on the server does not.
+    EXPECT_EQ(list.IndexOf("Http://WWW.example.com/form", "A=1"), post);
     EXPECT_EQ(list.IndexOf("http://www.example.com/form", "a=2"), -1);
     EXPECT_EQ(same, 2);  // added, but the first entry keeps the key
-    EXPECT_EQ(list.IndexOf("http://www.example.com/FORM", ""), get);
-    EXPECT_EQ(list.IndexOfLocalName(Folder() + "WWW.example.com/form_post.html"), post);
+    EXPECT_EQ(list.IndexOf("http://www.example.com/FORM", ""), upper);
+    EXPECT_EQ(list.IndexOf("http://www.example.com/Form", ""), -1);
+    // Local names are the file system's: case counts.
+    EXPECT_EQ(list.IndexOfLocalName(Folder() + "www.example.com/form_post.html"), post);
+    EXPECT_EQ(list.IndexOfLocalName(Folder() + "www.example.com/FORM.html"), upper);
+    EXPECT_EQ(list.IndexOfLocalName(Folder() + "WWW.example.com/form_post.html"), -1);
+    // The folders the names lie in are in use, the names themselves are not.
+    EXPECT_TRUE(list.IsFolderInUse(Folder() + "www.example.com"));
+    EXPECT_TRUE(list.IsFolderInUse(Folder() + "www.example.com/"));
+    EXPECT_FALSE(list.IsFolderInUse(Folder() + "www.example.com/form.html"));
+    EXPECT_FALSE(list.IsFolderInUse(Folder() + "WWW.example.com"));
     EXPECT_EQ(list.IndexOfLocalName("www.example.com/form_post.html"), -1);
 
     EXPECT_EQ(Find(list, "http://www.example.com/form#top", "")->Index(), get);

@@ -28,13 +28,15 @@ void ExpectSafe(const std::string& result, const std::string& what) {
     ASSERT_TRUE(result.starts_with(kFolder)) << result;
     ASSERT_GT(result.size(), kFolder.size());
     EXPECT_EQ(std::filesystem::path(result).lexically_normal().string(), result);
-    EXPECT_LE(result.size(), kMaxPathLength);
+    EXPECT_LE(result.size() + kNameSuffixRoom, kMaxPathLength);
     EXPECT_EQ(result.find('\0'), std::string::npos);
     EXPECT_EQ(result.find('\\'), std::string::npos);
     for (const std::string& component : ComponentsBelowFolder(result)) {
         EXPECT_FALSE(component.empty() || component == "." || component == "..") << result;
         EXPECT_LE(component.size(), kMaxNameLength);
     }
+    // The file's name leaves room for the suffixes the program adds.
+    EXPECT_LE(ComponentsBelowFolder(result).back().size(), kMaxFileNameLength);
     EXPECT_EQ(SafeLocalName(kFolder, result), result);
 }
 
@@ -102,10 +104,10 @@ TEST(SafeLocalName, LongNamesAreShortenedStablyAndStayDistinct) {
     for (const std::string& name : {first, second}) {
         ExpectSafe(name, "long name");
         const std::string last = ComponentsBelowFolder(name).back();
-        EXPECT_EQ(last.size(), kMaxNameLength);
+        EXPECT_EQ(last.size(), kMaxFileNameLength);
         EXPECT_TRUE(last.starts_with("aaaa")) << last;
         EXPECT_TRUE(last.ends_with(".html")) << last;
-        EXPECT_EQ(last[kMaxNameLength - 5 - 9], '~') << last;
+        EXPECT_EQ(last[kMaxFileNameLength - 5 - 9], '~') << last;
     }
 }
 
@@ -149,13 +151,20 @@ TEST(SafeLocalName, Candidates) {
 }
 
 TEST(SafeLocalName, ComponentLengthLimit) {
-    const std::string fits(kMaxNameLength, 'b');
-    EXPECT_EQ(SafeLocalName(kFolder, fits), kFolder + fits);
+    // A folder may use the whole limit; a file's name leaves room for
+    // ".temp" and the other suffixes.
+    const std::string folder(kMaxNameLength, 'f');
+    const std::string fits(kMaxFileNameLength, 'b');
+    EXPECT_EQ(SafeLocalName(kFolder, folder + "/" + fits), kFolder + folder + "/" + fits);
+    for (std::size_t length = kMaxFileNameLength + 1; length <= kMaxNameLength; ++length) {
+        const std::string name = SafeLocalName(kFolder, std::string(length, 'b') + ".html");
+        EXPECT_EQ(name.size(), kFolder.size() + kMaxFileNameLength) << length;
+    }
 
     // A long extension gives way to the start of the name.
     const std::string longExtension = "x." + std::string(300, 'e');
     const std::string shortened = SafeLocalName(kFolder, longExtension);
-    EXPECT_EQ(shortened.size(), kFolder.size() + kMaxNameLength);
+    EXPECT_EQ(shortened.size(), kFolder.size() + kMaxFileNameLength);
     EXPECT_EQ(shortened.substr(shortened.size() - 9, 1), "~");
 
     // The cut does not split a two-byte UTF-8 sequence.
