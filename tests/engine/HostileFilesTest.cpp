@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct THostileCase {
     std::function<void(const std::string& site, const std::string& outside)> Prepare;
     std::vector<FileStatus> Statuses;
 };
+
+void PrintTo(const THostileCase& hostile, std::ostream* out) {
+    *out << hostile.Name;
+}
 
 TServed Served(std::string path, std::string type, std::string body) {
     return {std::move(path), test::File(std::move(type), std::move(body))};
