@@ -238,11 +238,12 @@ bool TClientData::Scan(int& cursor, int firstUndone, bool pages, TURLData& data)
         try {
             FillURLData(data, cursor);
         } catch (const std::exception& error) {
-            // This entry cannot be fetched; the run goes on without it. Its
-            // folder could not be made: a file or a symbolic link is in the way.
-            const bool created = dynamic_cast<const EOSError*>(&error) == nullptr;
-            entry->SetStatus(created ? FileStatus::Failed : FileStatus::CreateError);
-            if (!created) entry->SetReasonPhrase(error.what());
+            // This entry cannot be fetched; the run goes on without it. A
+            // system error is its folder that could not be made (a file or a
+            // symbolic link in the way).
+            const bool noFolder = dynamic_cast<const EOSError*>(&error) != nullptr;
+            entry->SetStatus(noFolder ? FileStatus::CreateError : FileStatus::Failed);
+            if (noFolder) entry->SetReasonPhrase(error.what());
             entry->SetRetries(-1);
             ++DoneCount;
             Log(": Fail " + entry->GetURL());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,31 +17,6 @@
 namespace quillon {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A descriptor written to in full, closed at the end of its scope.
-class TOutputFile {
-public:
-    explicit TOutputFile(int fd) : fd_(fd) {}
-    ~TOutputFile() { ::close(fd_); }
-    TOutputFile(const TOutputFile&) = delete;
-    TOutputFile& operator=(const TOutputFile&) = delete;
-    int Fd() const { return fd_; }
-    void Write(const std::string& name, std::string_view data) const {
-        while (!data.empty()) {
-            const ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EOSError("Cannot write file: " + name, errno);
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 std::string PartFileName(const std::string& target, int partNumber) {
     return partNumber == 0 ? target : target + "." + std::to_string(partNumber);
@@ -68,11 +44,15 @@ bool JoinPartFiles(const std::string& folder, const std::string& target,
     bool inPlace = segments.front().PartNumber == 0;
     std::string output = inPlace ? target : target + ".join";
     const TBeneathFolder beneath(folder);
+    const int fd = beneath.Open(output, O_WRONLY | (inPlace ? O_APPEND : O_CREAT | O_TRUNC));
+    if (inPlace && ::ftruncate(fd, static_cast<off_t>(lengths.front())) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw EOSError("Cannot write file: " + output, code);
+    }
     {
-        TOutputFile out(beneath.Open(output, O_WRONLY | (inPlace ? 0 : O_CREAT | O_TRUNC)));
-        if (inPlace && ::ftruncate(out.Fd(), static_cast<off_t>(lengths.front())) != 0)
-            throw EOSError("Cannot write file: " + output, errno);
-        if (inPlace) ::lseek(out.Fd(), 0, SEEK_END);
+        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);  // closes fd
+        std::ostream out(&file);
         std::vector<char> buffer(64 * 1024);
         for (std::size_t k = inPlace ? 1 : 0; k < segments.size(); ++k) {
             std::ifstream in(PartFileName(target, segments[k].PartNumber), std::ios::binary);
@@ -81,8 +61,7 @@ bool JoinPartFiles(const std::string& folder, const std::string& target,
                 auto chunk = static_cast<std::streamsize>(
                     std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
                 in.read(buffer.data(), chunk);
-                out.Write(output,
-                          std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+                out.write(buffer.data(), in.gcount());
                 left -= in.gcount();
             }
             if (left != 0)
@@ -90,6 +69,8 @@ bool JoinPartFiles(const std::string& folder, const std::string& target,
                     "Cannot read part file: " + PartFileName(target, segments[k].PartNumber),
                     errno);
         }
+        out.flush();
+        if (!out) throw EOSError("Cannot write file: " + output, errno);
     }
     for (const TFileSegment& segment : segments)
         if (segment.PartNumber != 0) beneath.Delete(PartFileName(target, segment.PartNumber));

@@ -57,13 +57,12 @@ struct TRelativePath {
 
 TRelativePath Resolve(const std::string& folder, std::string_view path) {
     TRelativePath result;
-    if (path.starts_with('/')) {
-        const std::string_view base = folder == "/" ? std::string_view() : folder;
-        if (!path.starts_with(base) || (path.size() > base.size() && path[base.size()] != '/')) {
-            result.Error = EXDEV;
-            return result;
-        }
+    const std::string_view base = folder == "/" ? std::string_view() : folder;
+    if (path.starts_with(base) && (path.size() == base.size() || path[base.size()] == '/')) {
         path.remove_prefix(base.size());
+    } else if (path.starts_with('/')) {
+        result.Error = EXDEV;
+        return result;
     }
     std::size_t pos = 0;
     while (pos <= path.size()) {
@@ -94,6 +93,13 @@ std::string Joined(const std::vector<std::string>& components, std::size_t count
     return joined;
 }
 
+// Whether a failed openat2 means the call itself is missing: ENOSYS from a
+// kernel before 5.6, EPERM from a container's system-call filter that does not
+// know it. The walk then gives the real answer.
+bool KernelLacksCall(int error) {
+    return error == ENOSYS || error == EPERM;
+}
+
 // -1 with errno set on failure, as the system calls.
 int KernelOpen(int folderFd, const std::string& relative, int flags, unsigned mode) {
     open_how how{};
@@ -114,10 +120,15 @@ int WalkToFolder(int folderFd, const std::vector<std::string>& components, std::
     TDescriptor current(::dup(folderFd));
     if (current.Get() < 0) return -1;
     for (std::size_t i = 0; i < count; ++i) {
-        TDescriptor next(::openat(current.Get(), components[i].c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.Get() < 0) return -1;
-        current = std::move(next);
+        const int next = ::openat(current.Get(), components[i].c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            current = TDescriptor();
+            errno = error;
+            return -1;
+        }
+        current = TDescriptor(next);
     }
     return current.Release();
 }
@@ -147,12 +158,8 @@ TTarget Target(std::string folder, std::string_view path) {
 }
 
 void WriteAll(int fd, std::string_view text, std::string_view path) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Raise("Cannot write file", path, errno);
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (const int error = WriteAllBytes(fd, text); error != 0)
+        Raise("Cannot write file", path, error);
 }
 
 // The parent folder of the target's last component; -1 with errno set.
@@ -163,7 +170,7 @@ int OpenParent(const TTarget& target, TBeneathFolder::TMethod method) {
     if (method == TBeneathFolder::TMethod::Kernel) {
         const int fd =
             KernelOpen(target.FolderFd.Get(), Joined(components, parents), O_PATH | O_DIRECTORY, 0);
-        if (fd >= 0 || errno != ENOSYS) return fd;
+        if (fd >= 0 || !KernelLacksCall(errno)) return fd;
     }
     return WalkToFolder(target.FolderFd.Get(), components, parents);
 }
@@ -184,7 +191,7 @@ int TBeneathFolder::Open(std::string_view path, int flags, unsigned mode) const 
         const int fd =
             KernelOpen(target.FolderFd.Get(), Joined(components, components.size()), flags, mode);
         if (fd >= 0) return fd;
-        if (errno != ENOSYS) Raise(what, path, errno);
+        if (!KernelLacksCall(errno)) Raise(what, path, errno);
     }
     const TDescriptor parent(OpenParent(target, TMethod::ComponentWalk));
     if (parent.Get() < 0) Raise(what, path, errno);

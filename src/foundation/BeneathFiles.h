@@ -30,8 +30,9 @@ namespace quillon {
 class TBeneathFolder {
 public:
     // How a path is opened: by the kernel (openat2 with RESOLVE_BENEATH and
-    // RESOLVE_NO_SYMLINKS) where it has that call, else component by component
-    // with O_NOFOLLOW; ComponentWalk always walks.
+    // RESOLVE_NO_SYMLINKS) where it has that call (not ENOSYS, nor EPERM from
+    // a system-call filter), else component by component with O_NOFOLLOW;
+    // ComponentWalk always walks.
     enum class TMethod { Kernel, ComponentWalk };
 
     explicit TBeneathFolder(std::string folder, TMethod method = TMethod::Kernel);

@@ -170,16 +170,19 @@ namespace {
 
 }  // namespace
 
-int WriteAllDurablyAndClose(int fd, std::string_view content) {
-    std::size_t written = 0;
-    int error = 0;
-    while (written < content.size() && error == 0) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+int WriteAllBytes(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
         if (n >= 0)
-            written += static_cast<std::size_t>(n);
+            content.remove_prefix(static_cast<std::size_t>(n));
         else if (errno != EINTR)
-            error = errno;
+            return errno;
     }
+    return 0;
+}
+
+int WriteAllDurablyAndClose(int fd, std::string_view content) {
+    int error = WriteAllBytes(fd, content);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;

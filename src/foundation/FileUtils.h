@@ -45,6 +45,9 @@ bool IsRegularFile(const std::string& path);
 // The folder with one "/" at its end; an empty folder stays empty.
 std::string WithTrailingSlash(std::string folder);
 
+// Writes all of content to fd. 0, or the system's error code of the failure.
+int WriteAllBytes(int fd, std::string_view content);
+
 // Writes all of content to fd, flushes it to the disk and closes fd. 0, or the
 // system's error code of the first failure.
 int WriteAllDurablyAndClose(int fd, std::string_view content);

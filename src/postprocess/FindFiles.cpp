@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/BeneathFiles.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -120,7 +121,7 @@ void TReProcess::ReadRecoverLog(const std::string& logFile) {
             // This pair is skipped.
         }
     }
-    DeleteFileIfExists(logFile);
+    TBeneathFolder(folder).Delete(logFile);
 }
 
 void TReProcess::FindFiles(TWalk walk) {

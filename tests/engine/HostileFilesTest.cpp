@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -171,6 +173,7 @@ TEST_P(HostileFiles, EachAddressGetsItsOwnFileInsideTheSiteFolder) {
     struct TEntry {
         std::string Url, LocalName;
         FileStatus Status;
+        std::string Reason;
     };
     std::vector<TEntry> entries;
     bool done = false;
@@ -178,7 +181,8 @@ TEST_P(HostileFiles, EachAddressGetsItsOwnFileInsideTheSiteFolder) {
     engine.OnSiteDone = [&](TClientData& job) {
         for (int i = 0; i < job.FileList.Count(); ++i) {
             const TFileDataHandle entry = job.FileList.Get(i);
-            entries.push_back({entry->GetURL(), entry->GetLocalName(), entry->GetStatus()});
+            entries.push_back({entry->GetURL(), entry->GetLocalName(), entry->GetStatus(),
+                               entry->GetReasonPhrase()});
         }
         done = true;
     };
@@ -201,6 +205,10 @@ TEST_P(HostileFiles, EachAddressGetsItsOwnFileInsideTheSiteFolder) {
         ASSERT_NE(entry, entries.end());
         EXPECT_EQ(entry->Status, hostile.Statuses[i]);
         if (hostile.Statuses[i] != FileStatus::Success) {
+            // The system's reason, and the link keeps its address.
+            EXPECT_TRUE(entry->Reason.ends_with(std::strerror(ELOOP)) ||
+                        entry->Reason.ends_with(std::strerror(ENOTDIR)))
+                << entry->Reason;
             EXPECT_TRUE(targets[i].starts_with("http://")) << targets[i];
             continue;
         }
