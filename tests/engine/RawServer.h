@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/LoopbackServer.h"
+
 namespace quillon::test {
 
 struct TRawAnswer {
@@ -26,16 +28,7 @@ class RawServer {
 public:
     using Answerer = std::function<TRawAnswer(const std::string& requestHeader)>;
 
-    explicit RawServer(Answerer answer)
-        : answer_(std::move(answer)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+    explicit RawServer(Answerer answer) : answer_(std::move(answer)), fd_(ListenOnLoopback(port_)) {
         thread_ = std::thread([this] { Serve(); });
     }
     ~RawServer() {
@@ -86,8 +79,8 @@ private:
     }
 
     Answerer answer_;
+    int port_ = 0;  // before fd_: opening the socket sets it
     int fd_;
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
