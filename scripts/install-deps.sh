@@ -11,6 +11,7 @@ packages=(
   libcpp-httplib-dev openssl
   tinyproxy microsocks nginx xvfb
   shared-mime-info
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
   python3.11-doc
 )
 

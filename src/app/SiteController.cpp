@@ -90,6 +90,7 @@ TSitesLoadResult TSiteController::Start() {
         LoadSites(*sites_, ProgramFolders().DataFolder, Settings().DefaultRoot);
     if (result.SitesFileFailed) ui_.ShowWarning(std::string(kSitesFileUnreadable));
     if (result.BackupFailed) ui_.ShowError(std::string(kBackupUnreadable));
+    passwords_.Fetch(*sites_);
     sites_->SetSchedules(groups_.get());
     for (int i = 0; i < sites_->Count(); ++i) UseClock(sites_->Item(i));
 
@@ -147,6 +148,7 @@ TSite* TSiteController::SiteNamed(std::string_view name) {
 void TSiteController::SaveSitesFile() {
     // SaveSites keeps the previous file as the backup and puts it back when
     // the new one could not take its place.
+    passwords_.Store(*sites_);
     try {
         SaveSites(*sites_, ProgramFolders().DataFolder);
     } catch (const std::exception& error) {

@@ -19,7 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/PasswordKeyring.h"
 #include "app/SiteOutcome.h"
+#include "app/SitePasswords.h"
 #include "engine/ActiveList.h"
 #include "engine/DLEngine.h"
 #include "foundation/DateTime.h"
@@ -73,13 +75,18 @@ public:
     TActiveList& PausedList() { return *paused_; }
     TDLEngine& Engine() { return *engine_; }
 
+    // Some site's password is kept in the owner-only sites file because no
+    // keyring is available.
+    bool PasswordsInSitesFile() { return passwords_.KeptInFile(*sites_); }
+
     // Whether a download or re-processing is working on site.
     bool IsActive(const TSite& site);
 
     // The first site whose name is name, ignoring case; nullptr when none.
     TSite* SiteNamed(std::string_view name);
 
-    // Saves "Sites.dat". A failure shows "Error writing site list: <message>"
+    // Saves "Sites.dat", the site passwords going to the desktop's keyring
+    // when there is one (TSitePasswords). A failure shows "Error writing site list: <message>"
     // and puts the backup back when "Sites.dat" is missing afterwards.
     void SaveSitesFile();
 
@@ -205,6 +212,8 @@ private:
     std::unique_ptr<TSiteHistory> history_;  // from Start on
     std::unique_ptr<TActiveList> paused_;    // from Start on
     std::unique_ptr<TDLEngine> engine_;
+    TPasswordKeyring keyring_;
+    TSitePasswords passwords_{keyring_};
     bool started_ = false;
     bool shutDown_ = false;
     bool fileLimitCheckPosted_ = false;

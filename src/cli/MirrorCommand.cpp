@@ -39,7 +39,8 @@ std::string PasswordOf(const TCommandLine& line) {
 // The new site filled in from the command line and placed in the tree, or
 // nothing left behind when that fails.
 TSite& AddSite(TCliSession& session, const TCommandLine& line, const std::string& address,
-               const std::string& name, const std::string& folder, const std::string& password) {
+               const TUserInfo& credentials, const std::string& name, const std::string& folder,
+               const std::string& password) {
     TSiteController& controller = session.Controller;
     TSite& site = controller.NewSite();
     try {
@@ -47,6 +48,8 @@ TSite& AddSite(TCliSession& session, const TCommandLine& line, const std::string
         site.SetFolder(folder);
         site.SetFirstStartAddress(address);
         ApplySiteOptions(site, line.Site, password);
+        site.UseAddressCredentials(credentials);
+        site.TakeAddressCredentials();  // the login page's
         // Started below (mirror) or later by hand (add), never by placing it.
         site.SetSchWhen(1);
         TTreeNode* category = nullptr;
@@ -102,17 +105,15 @@ int Download(TCliSession& session, TSite& site, bool folderExisted) {
 
 }  // namespace
 
-std::string StartAddressOf(const std::string& text) {
+std::string StartAddressOf(const std::string& text, TUserInfo& credentials) {
     std::string address = text;
     const std::size_t mark = address.find("://");
-    if (mark == std::string::npos) {
-        address = "http://" + address;
-    } else {
-        const std::string scheme = address.substr(0, mark);
-        if (!SameText(scheme, "http") && !SameText(scheme, "https"))
-            throw ECommandLineError("\"" + text + "\" is not a web address (http or https)");
-    }
-    if (HostOf(address).empty()) throw ECommandLineError("\"" + text + "\" names no server");
+    if (mark == std::string::npos) address = "http://" + address;
+    credentials = TakeUserInfo(address);
+    const std::string scheme = address.substr(0, address.find("://"));
+    if (!SameText(scheme, "http") && !SameText(scheme, "https"))
+        throw ECommandLineError("\"" + address + "\" is not a web address (http or https)");
+    if (HostOf(address).empty()) throw ECommandLineError("\"" + address + "\" names no server");
     return address;
 }
 
@@ -133,7 +134,8 @@ std::string CategoryTreePath(const std::string& text) {
 }
 
 int RunMirrorCommand(TCliSession& session, const TCommandLine& line) {
-    const std::string address = StartAddressOf(line.Arguments[0]);
+    TUserInfo credentials;
+    const std::string address = StartAddressOf(line.Arguments[0], credentials);
     const std::string name = line.Site.Name.value_or(SiteNameFromAddress(address));
     if (name.empty()) throw ECommandLineError("no site name in \"" + address + "\"; use --name");
     const std::string folder = SiteFolderOf(line, name);
@@ -151,7 +153,7 @@ int RunMirrorCommand(TCliSession& session, const TCommandLine& line) {
 
     TSite* site = nullptr;
     try {
-        site = &AddSite(session, line, address, name, folder, password);
+        site = &AddSite(session, line, address, credentials, name, folder, password);
     } catch (...) {
         if (!folderExisted) fs::remove(folder, ignored);  // only when empty
         throw;

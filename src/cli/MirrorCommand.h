@@ -6,15 +6,17 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "foundation/NetUtils.h"
 
 namespace quillon {
 
 class TCliSession;
 
 // The address as a site's start address: "http://" put in front when it
-// names no scheme. Raises ECommandLineError for another scheme than http and
-// https, or no server.
-std::string StartAddressOf(const std::string& text);
+// names no scheme, and the user name and password written into it moved to
+// credentials. Raises ECommandLineError for another scheme than http and
+// https, or no server; its message never quotes the user info.
+std::string StartAddressOf(const std::string& text, TUserInfo& credentials);
 
 // The tree path of --category ("Computers/Linux", "\Sites\Computers"),
 // below the root "Sites", as the site list takes it ("\Sites\Computers\Linux").

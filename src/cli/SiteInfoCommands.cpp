@@ -11,6 +11,8 @@ namespace quillon {
 namespace {
 
 constexpr const char* kColumnGap = "  ";
+constexpr std::string_view kPasswordsInFileNote =
+    "Site passwords are kept in the sites file, readable by you only: no keyring is available.";
 
 std::string CountText(int count) {
     return count < 0 ? "-" : std::to_string(count);
@@ -79,6 +81,14 @@ int RunListCommand(TCliSession& session) {
     std::string table = FormatTable(rows, console.Live());
     table.pop_back();
     console.Line(table);
+    // On the error stream when the table goes to a script, which reads stdout.
+    if (session.Controller.PasswordsInSitesFile()) {
+        const std::string note(kPasswordsInFileNote);
+        if (console.Live())
+            console.Line(note);
+        else
+            console.ErrorLine("quillon: " + note);
+    }
     return ecDone;
 }
 

@@ -28,7 +28,8 @@ std::string ExistingFolder(const std::string& text) {
 
 int RunImportCommand(TCliSession& session, const TCommandLine& line) {
     const std::string folder = ExistingFolder(line.Arguments[0]);
-    const std::string address = StartAddressOf(*line.Url);
+    TUserInfo credentials;
+    const std::string address = StartAddressOf(*line.Url, credentials);
     if (TSite* owner = session.Controller.Sites().SiteByFolder(folder)) {
         throw ECommandFailed("the folder " + folder + " is already the site \"" + owner->Name() +
                              "\"");
@@ -37,6 +38,10 @@ int RunImportCommand(TCliSession& session, const TCommandLine& line) {
     session.Ui.SetSubject(name);
     TSite* site = session.Controller.ImportSite(folder, address, name);
     if (site == nullptr) return ecFailed;
+    if (credentials.Present) {
+        site->UseAddressCredentials(credentials);
+        session.Controller.SaveSitesFile();
+    }
     session.Console.Line("Imported the site " + site->Name() + " (" + site->Folder() +
                          "); its copy opens at: " + site->RootFile());
     return ecDone;

@@ -87,7 +87,9 @@ std::string CommandUsage(TCliCommand command) {
             return std::string(
                        "Usage: quillon mirror URL [FOLDER] [OPTIONS]\n"
                        "Adds a site for URL and downloads it. FOLDER defaults to the DefaultRoot\n"
-                       "setting plus the site's name. Prints where the off-line copy opens.\n\n") +
+                       "setting plus the site's name. Prints where the off-line copy opens.\n"
+                       "A user name and password in URL (http://user:password@host/) become the\n"
+                       "site's HTTP login; the stored address keeps neither.\n\n") +
                    kSiteOptions + "\n" + kExitCodes;
         case TCliCommand::Add:
             return std::string(
@@ -97,7 +99,9 @@ std::string CommandUsage(TCliCommand command) {
         case TCliCommand::List:
             return "Usage: quillon list\n"
                    "Lists every site: name, folder, next action, last update, address.\n"
-                   "Tab-separated when the output is not a terminal.\n";
+                   "Tab-separated when the output is not a terminal. Site passwords are kept in\n"
+                   "the desktop's keyring; without one, in the sites file, readable by you\n"
+                   "only, and a note says so.\n";
         case TCliCommand::Download:
             return "Usage: quillon download SITE\n"
                    "Starts the site, or every site of the update group of that name, unattended\n"

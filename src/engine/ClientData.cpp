@@ -163,10 +163,7 @@ void TClientData::SetNotStarted(int code, const std::string& text) {
 }
 
 void TClientData::ApplyCredentials(TURLData& data) const {
-    // The exact host: the range rules' suffix match would also take
-    // "evilexample.com" for "example.com".
-    const std::string host = HostOf(credentialServer_);
-    if (!httpUser_.empty() && !host.empty() && SameText(HostOf(data.Address), host)) {
+    if (!httpUser_.empty() && SameHost(data.Address, credentialServer_)) {
         data.UserName = httpUser_;
         data.Password = httpPassword_;
     } else {
@@ -299,7 +296,7 @@ std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
 
 std::int64_t TClientData::UnPauseFile(int index, TURLData& data) {
     if (ParseOnly || State != jsDownloading || index < 0 || index >= FileList.Count() ||
-        Login.State == lsPromptFailed || Login.State == lsCannotPrompt)
+        Login.EndsRun())
         return 0;
     try {
         FillURLData(data, index);
@@ -320,12 +317,13 @@ void TClientData::FileDone(const TDownloadResult& result) {
     if (Login.State == lsFetchLoginPage || Login.State == lsPostLoginForm) {
         Login.Result(result);
         TakeSlotCredentials();
+        if (Login.EndsRun()) SkipAllFiles();
         return;
     }
     // Once the download is over the parse pass owns the file list.
     if (State == jsComplete) return;
     Login.Outstanding = false;
-    if (Login.State != lsPromptFailed && Login.State != lsCannotPrompt) Login.State = lsNoLogin;
+    if (!Login.EndsRun()) Login.State = lsNoLogin;
     if (FirstFilePending) {
         FirstFilePending = ShowsNoAnswer(result.Status);
         if (FirstFilePending) {

@@ -186,6 +186,8 @@ private:
     void AddFaviconEntries();
     // One of the favicon entries AddFaviconEntries made (the guessed addresses).
     bool IsFaviconEntry(const PFileData& entry) const;
+    // Nothing more is handed out: the run ends at the next poll.
+    void SkipAllFiles();
     void LoadFileList();
     void StartCheckpoints();
     void PrepareUpdate();

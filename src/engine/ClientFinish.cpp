@@ -126,8 +126,7 @@ void TClientData::AfterDownload() {
         return;
     }
     try {
-        if (Login.State == lsPromptFailed || Login.State == lsCannotPrompt)
-            EndStatus = esNotStarted;
+        if (Login.EndsRun()) EndStatus = esNotStarted;
         if (EndStatus != esAbortedAndWorking && EndStatus != esNotStarted) {
             EndStatus = esCompleteWorking;
             Log("EndStatus = CompleteWorking");

@@ -77,12 +77,16 @@ void TClientData::InitialiseDownload() {
     WriteLogHeader();
     InitialiseData();
     InitialseFileList();
-    if (ParseOnly || Login.State == lsPromptFailed || Login.State == lsCannotPrompt) {
-        // Nothing is fetched: the first poll of the pool finds the run over.
-        HtmlCursor = OtherCursor = HtmlFirstUndone = OtherFirstUndone = FileList.Count();
-    } else {
+    if (ParseOnly || Login.EndsRun())
+        SkipAllFiles();
+    else
         StartCheckpoints();
-    }
+    listDirty_ = true;
+}
+
+void TClientData::SkipAllFiles() {
+    // The next poll of the pool finds the run over.
+    HtmlCursor = OtherCursor = HtmlFirstUndone = OtherFirstUndone = FileList.Count();
     listDirty_ = true;
 }
 

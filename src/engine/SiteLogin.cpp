@@ -128,7 +128,9 @@ void TSiteLogin::Result(const TDownloadResult& result) {
     }
     Redirect.clear();
     const TSite& site = host_.LoginSite();
-    if (!found)
+    if (found && !MayReceiveCredentials(FormAction))
+        Refuse();
+    else if (!found)
         State = lsNoLogin;
     else if (site.UseLoginUrl() && !site.LoginUrl().empty())
         State = lsPostLoginForm;
@@ -142,6 +144,10 @@ void TSiteLogin::Redirected(const std::string& address) {
     if (++redirects_ > kMaxLoginRedirects) return;
     Redirect = address;
     Outstanding = false;
+}
+
+bool TSiteLogin::EndsRun() const {
+    return State == lsPromptFailed || State == lsCannotPrompt || State == lsRefused;
 }
 
 std::string TSiteLogin::NewTempFile() {
@@ -205,6 +211,23 @@ bool TSiteLogin::ReadLoginForm() {
     FormData = std::move(postData);
     FormMethod = isGet ? 1 : 0;
     return true;
+}
+
+bool TSiteLogin::MayReceiveCredentials(const std::string& address) const {
+    if (SameHost(address, RootAddress())) return true;
+    const TSite& site = host_.LoginSite();
+    return site.UseLoginUrl() && !site.LoginUrl().empty() &&
+           SameHost(address, WithScheme(site.LoginUrl(), "://"));
+}
+
+void TSiteLogin::Refuse() {
+    // Only the host is named: a GET form's target carries the filled fields.
+    const std::string text = std::string(kLoginRefusedText) + HostOf(FormAction);
+    host_.Log(text);
+    State = lsRefused;
+    FormAction.clear();
+    FormData.clear();
+    host_.SetNotStarted(kLoginRefusedCode, text);
 }
 
 void TSiteLogin::QueueForm() {

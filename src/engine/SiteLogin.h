@@ -12,6 +12,10 @@
 // State is lsFetchLoginPage or lsPostLoginForm, Redirected from LocationChange
 // while State is lsFetchLoginPage.
 //
+// The user name and password go only to the site's own server (the host of its
+// root address) or to the server of the dedicated login page the user named; a
+// login form that posts anywhere else ends the run unsent (lsRefused).
+//
 // The login never logs the password. The login page and the form's answer are
 // kept in temporary files readable by their owner only, handed to the job for
 // deletion. A form queued in the file list (lsFormQueued) carries the filled
@@ -33,6 +37,8 @@ enum TLoginState : std::uint8_t {
     lsPromptFailed,   // the user cancelled the dialog; the run ends as NotStarted
     lsCannotPrompt,   // a dialog was needed but none may be shown; as above
     lsNoLogin,        // the login is over or not needed
+    lsRefused,        // the login form would send the credentials to another server;
+                      // the run ends as NotStarted
 };
 
 // The file index of a login transfer: no file-list entry.
@@ -41,6 +47,11 @@ inline constexpr int kLoginFileIndex = -2;
 inline constexpr int kCannotPromptCode = 2001;
 inline constexpr std::string_view kCannotPromptText =
     "Unable to prompt for username and password during automated downloads.";
+// EndCode of a run whose login form would have sent the credentials to another
+// server; EndText is kLoginRefusedText followed by that server.
+inline constexpr int kLoginRefusedCode = 2002;
+inline constexpr std::string_view kLoginRefusedText =
+    "Login refused: the login form would send the user name and password to another server: ";
 // Redirects followed while fetching the login page before the login is given up.
 inline constexpr int kMaxLoginRedirects = 10;
 
@@ -106,6 +117,8 @@ public:
     void Result(const TDownloadResult& result);
     // The login page moved to address.
     void Redirected(const std::string& address);
+    // The run ends without downloading: the prompt failed or the login was refused.
+    bool EndsRun() const;
 
 private:
     // A new empty "QLN" file in the system temporary folder, mode 0600, handed
@@ -119,6 +132,10 @@ private:
     void UseHttpLogin();
     // Reads the login form out of TempFile; false when the page has none.
     bool ReadLoginForm();
+    // Whether the credentials may go to address: the site's own server, or the
+    // server of the dedicated login page.
+    bool MayReceiveCredentials(const std::string& address) const;
+    void Refuse();
     void QueueForm();
 
     TLoginHost& host_;

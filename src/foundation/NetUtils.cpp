@@ -2,6 +2,7 @@
 
 #include "foundation/SysUtil2.h"
 
+#include <QByteArray>
 #include <algorithm>
 
 namespace quillon {
@@ -323,6 +324,32 @@ bool DifferentServer(std::string_view a, std::string_view b) {
     const std::string_view hostB = HostView(b);
     const std::size_t length = std::min(hostA.size(), hostB.size());
     return !SameText(hostA.substr(hostA.size() - length), hostB.substr(hostB.size() - length));
+}
+
+bool SameHost(std::string_view a, std::string_view b) {
+    const std::string_view hostA = HostView(a);
+    return !hostA.empty() && SameText(hostA, HostView(b));
+}
+
+TUserInfo TakeUserInfo(std::string& address) {
+    TUserInfo info;
+    const std::size_t mark = address.find(kSchemeMark);
+    if (mark == std::string::npos) return info;
+    const std::size_t start = mark + kSchemeMark.size();
+    const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+    const std::size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start) return info;
+    const std::string_view userInfo = std::string_view(address).substr(start, at - start);
+    const std::size_t colon = userInfo.find(':');
+    const auto decoded = [](std::string_view text) {
+        return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())))
+            .toStdString();
+    };
+    info.Present = true;
+    info.User = decoded(userInfo.substr(0, colon));
+    if (colon != std::string_view::npos) info.Password = decoded(userInfo.substr(colon + 1));
+    address.erase(start, at + 1 - start);
+    return info;
 }
 
 AddressParts SplitAddressParts(std::string_view address) {

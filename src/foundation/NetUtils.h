@@ -67,6 +67,22 @@ std::string HostOf(std::string_view address);
 // of the shorter one, ignoring case: a host and its subdomains are one server.
 bool DifferentServer(std::string_view a, std::string_view b);
 
+// Whether a and b name exactly the same host (with its port), ignoring case.
+// An address without a host matches nothing. Credentials go only to a server
+// for which this holds: unlike DifferentServer, "evilexample.com" is not
+// "example.com".
+bool SameHost(std::string_view a, std::string_view b);
+
+// The user name and password written into an address before its host
+// ("http://user:password@host/"), percent-decoded.
+struct TUserInfo {
+    bool Present = false;
+    std::string User, Password;
+};
+
+// Removes the user info from address and returns it.
+TUserInfo TakeUserInfo(std::string& address);
+
 // Pieces of an address. directory runs from the first "/" after the host
 // through the last "/"; extension and query come without their "." and "?".
 struct AddressSplit {

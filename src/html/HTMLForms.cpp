@@ -1,5 +1,6 @@
 #include "html/HTMLForms.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -176,9 +177,23 @@ void TFormsParser::ExtractForms() {
     }
 }
 
+namespace {
+
+// An input without a type is a text field, as in a browser (only inputs have
+// an empty type).
+bool IsTextField(const TFormField& field) {
+    return field.FieldType == "text" || field.FieldType.empty();
+}
+
+int CountTextFields(const TFormData& form) {
+    return static_cast<int>(std::count_if(form.Fields.begin(), form.Fields.end(), IsTextField));
+}
+
+}  // namespace
+
 TFormData* TFormsParser::GetLoginForm() {
     for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) {
-        if (CountOfType(*form, "password") == 1 && CountOfType(*form, "text") == 1 &&
+        if (CountOfType(*form, "password") == 1 && CountTextFields(*form) == 1 &&
             CountOfType(*form, "submit") + CountOfType(*form, "image") == 1) {
             return &*form;
         }
@@ -241,7 +256,7 @@ bool TFormsParser::FillLogin(std::string_view user, std::string_view password, s
         return false;
     }
     for (TFormField& field : form->Fields) {
-        if (field.FieldType == "text") field.Value = user;
+        if (IsTextField(field)) field.Value = user;
         if (field.FieldType == "password") field.Value = password;
     }
     isGet = form->Method != fmPost;

@@ -71,8 +71,8 @@ public:
     TFormData& Form(int index) { return forms_.at(static_cast<std::size_t>(index)); }
 
     // Searching from the last form back, the first with exactly one "password"
-    // field, exactly one "text" field and exactly one "submit" or "image"
-    // button; nullptr when there is none.
+    // field, exactly one text field (an input without a type is one) and
+    // exactly one "submit" or "image" button; nullptr when there is none.
     TFormData* GetLoginForm();
     // The form with the fewest fields among those that have a field for every
     // name (ignoring case; an image button's "<name>.x" and "<name>.y" count as

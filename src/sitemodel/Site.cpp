@@ -139,6 +139,32 @@ void TSite::SetClock(TClock clock) {
     clock_ = clock ? std::move(clock) : TClock(&Now);
 }
 
+void TSite::UseAddressCredentials(const TUserInfo& info) {
+    if (!info.Present || !f_.UserName.empty()) return;
+    SetUserName(info.User);
+    SetPassword(info.Password);
+    SetLogin(true);
+    SetHttpLogin(true);
+}
+
+void TSite::TakeAddressCredentials() {
+    TUserInfo found;
+    const auto take = [&found](const std::string& address, auto&& store) {
+        std::string clean = address;
+        TUserInfo info = TakeUserInfo(clean);
+        if (!info.Present) return;
+        store(std::move(clean));
+        if (!found.Present) found = std::move(info);
+    };
+    for (int i = 0; i < startURLs_.Count(); ++i) {
+        TStartURL& start = startURLs_.Item(i);
+        take(start.Url(), [&start](std::string clean) { start.SetUrl(std::move(clean)); });
+    }
+    take(f_.LoginUrl, [this](std::string clean) { SetLoginUrl(std::move(clean)); });
+    take(f_.RemoteRoot, [this](std::string clean) { SetRemoteRoot(std::move(clean)); });
+    UseAddressCredentials(found);
+}
+
 void TSite::SetFolder(std::string value) {
     f_.Folder = std::move(value);
     const std::string dataFolder = DataFolder();

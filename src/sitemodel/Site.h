@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
+#include "foundation/NetUtils.h"
 #include "sitemodel/Cookies.h"
 #include "sitemodel/EvalFilters.h"
 #include "sitemodel/SafePaths.h"
@@ -179,6 +180,9 @@ public:
     TDateTime NextDownloadTime = 0;  // 0: no scheduled download
     std::string OldFolder;           // the folder a moved SiteCopy records
     int IconIndex = 0;               // tree image cache: 0 not loaded, -1 loading
+    // The password is kept outside the sites file (in the desktop's keyring):
+    // the entry stores an empty "key".
+    bool PasswordKeptElsewhere = false;
 
     // Fired by every setter of a stored field except SetLastAttempt.
     TChangeEvent OnChange;
@@ -381,6 +385,16 @@ public:
     // whose expression is compiled at "</site>" (an expression error is
     // ignored there, as when a sites file is read).
     void ApplyAttributesFromText(std::string_view text, bool ignoreUnknown = false);
+
+    // The user name and password of an address become the site's HTTP
+    // credentials (login and HTTP login on), unless the site has a user name
+    // of its own.
+    void UseAddressCredentials(const TUserInfo& info);
+    // Takes the user info out of every start address, the login page and the
+    // remote root, so that no stored, logged or reported address carries a
+    // password; the first found goes to UseAddressCredentials. Reading an
+    // entry does this too.
+    void TakeAddressCredentials();
 
     // Appends the SiteEntry: the "site" tag on one line, the filter items,
     // then "</site>", each line ending "\r\n". The closing line is written

@@ -212,6 +212,7 @@ void TSite::ApplyAttributes(const TTag& tag, bool ignoreUnknown) {
     TWebAction* current = nullptr;
     for (const TAttr& attr : tag.Attrs())
         ApplyAttribute(attr.name, attr.value.AsString(), current, ignoreUnknown);
+    TakeAddressCredentials();
 }
 
 void TSite::ApplyAttribute(const std::string& name, const std::string& value, TWebAction*& current,
@@ -325,7 +326,7 @@ void TSite::WriteEntry(std::string& out) const {
     AppendAttr(out, "folder", f_.Folder);
     AppendAttr(out, "remoteroot", f_.RemoteRoot);
     AppendAttr(out, "username", f_.UserName);
-    AppendAttr(out, "key", EncodePasswordText(f_.Password));
+    AppendAttr(out, "key", PasswordKeptElsewhere ? std::string() : EncodePasswordText(f_.Password));
     AppendYesNo(out, "login", f_.Login);
     AppendYesNo(out, "authprompt", f_.AuthPrompt);
     AppendYesNo(out, "httplogin", f_.HttpLogin);

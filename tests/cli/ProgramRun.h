@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,20 +31,37 @@ struct TRun {
 class ProgramRun : public ::testing::Test {
 protected:
     // Starts the program; Finish waits for it. inChild runs in the child
-    // process before the program starts (async-signal-safe calls only).
+    // process before the program starts (async-signal-safe calls only). With
+    // keyring set, the program runs on a private session bus with a keyring
+    // (Secret Service) of its own, unlocked with a known password; otherwise
+    // there is no session bus and so no keyring.
     void Start(QProcess& process, const std::vector<std::string>& arguments,
-               std::function<void()> inChild = {}) {
+               std::function<void()> inChild = {}, bool keyring = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home_.Path("home")));
         environment.insert("XDG_DATA_HOME", QString::fromStdString(home_.Path("home/data")));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path("home/config")));
+        std::filesystem::create_directories(home_.Path("home/run"));
+        std::filesystem::permissions(home_.Path("home/run"), std::filesystem::perms::owner_all);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home_.Path("home/run")));
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         if (inChild) process.setChildProcessModifier(inChild);
         QStringList list;
         for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-        process.start(QUILLON_PROGRAM, list);
+        if (keyring) {
+            list.prepend(QUILLON_PROGRAM);
+            list = QStringList{"--", "sh", "-c",
+                               "echo -n keyring-pw | gnome-keyring-daemon --unlock "
+                               "--components=secrets >/dev/null && exec \"$@\"",
+                               "sh"} +
+                   list;
+            process.start("dbus-run-session", list);
+        } else {
+            process.start(QUILLON_PROGRAM, list);
+        }
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -61,10 +79,21 @@ protected:
         return run;
     }
 
-    TRun Run(const std::vector<std::string>& arguments) {
+    TRun Run(const std::vector<std::string>& arguments, bool keyring = false) {
         QProcess process;
-        Start(process, arguments);
+        Start(process, arguments, {}, keyring);
         return Finish(process);
+    }
+
+    // Every file below the test's home and copy folders that holds text.
+    std::vector<std::string> FilesHolding(const std::string& text) const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Root())) {
+            if (!entry.is_regular_file()) continue;
+            if (quillon::testing::FileText(entry.path().string()).find(text) != std::string::npos)
+                found.push_back(entry.path().string());
+        }
+        return found;
     }
 
     // Waits until the site was asked for path.

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/ProgramRun.h"
+#include "foundation/PasswordText.h"
 
 namespace quillon {
 namespace {
@@ -183,6 +186,121 @@ TEST_F(ProgramRunTest, LogsInWithThePasswordFromAFileAndNeverShowsIt) {
         Run({"mirror", server.Url("/index.html"), home_.Path("other"), "--http-login"});
     EXPECT_EQ(unasked.ExitCode, 1) << unasked.Out << unasked.Err;
     EXPECT_EQ(LineCount(unasked.Err), 1) << unasked.Err;
+}
+
+// A server that wants Basic authentication as "ann" with kAddressPassword.
+constexpr char kAddressPassword[] = "S3cret!Pw";
+constexpr char kAddressPasswordTyped[] = "S3cret%21Pw";
+
+std::vector<test::TRoute> MembersSite() {
+    return {
+        test::TRoute(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string expected =
+                "Basic " + QByteArray("ann:S3cret!Pw").toBase64().toStdString();
+            if (request.get_header_value("Authorization") != expected) {
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                return;
+            }
+            if (request.path == "/index.html")
+                response.set_content(
+                    "<html><body><a href=\"two.html\">two</a>"
+                    "<a href=\"gone.html\">gone</a></body></html>",
+                    "text/html");
+            else if (request.path == "/two.html")
+                response.set_content("<html><body>members only</body></html>", "text/html");
+            else
+                response.status = 404;
+        })};
+}
+
+std::string WithUserInfo(const std::string& url, const std::string& password) {
+    return "http://ann:" + password + "@" + url.substr(7);
+}
+
+TEST_F(ProgramRunTest, AStartAddressPasswordBecomesTheLoginAndIsNeverShownOrStored) {
+    test::LoopbackServer server(MembersSite());
+    const std::string typed = WithUserInfo(server.Url("/index.html"), kAddressPasswordTyped);
+    std::string output;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"mirror", typed, Copy()},
+          std::vector<std::string>{"update", "127.0"}, std::vector<std::string>{"list"},
+          std::vector<std::string>{"report", "127.0"}}) {
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << arguments[0] << run.Out << run.Err;
+        output += run.Out + run.Err;
+    }
+    EXPECT_NE(Saved("two.html").find("members only"), std::string::npos);
+    EXPECT_NE(output.find("\t" + server.Url("/index.html") + "\n"), std::string::npos) << output;
+    // Without a keyring the password stays in the owner-only sites file, and
+    // list says so.
+    EXPECT_NE(output.find("no keyring is available"), std::string::npos) << output;
+    const std::string sites = home_.Read("home/data/Quillon/Sites.dat");
+    EXPECT_NE(sites.find("username=\"ann\""), std::string::npos) << sites;
+    EXPECT_NE(sites.find("httplogin=\"yes\""), std::string::npos) << sites;
+    EXPECT_EQ(sites.find("key=\"\""), std::string::npos) << sites;
+    // No terminal line and no file: logs, reports, lists, data files.
+    for (const char* secret : {"S3cret", "ann:", "ann@"}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(output.find(secret), std::string::npos) << output;
+        EXPECT_EQ(FilesHolding(secret), std::vector<std::string>{});
+    }
+    for (const char* file : {"Strip.log", "Parse.log", "whatsnew.html", "FileList.dat",
+                             "LinkList.dat", "StripList.dat", "Quillon.dat"})
+        EXPECT_TRUE(std::filesystem::exists(Copy(std::string("Quillon/") + file))) << file;
+}
+
+TEST_F(ProgramRunTest, SitePasswordsMoveToTheKeyringWhenThereIsOne) {
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
+    test::LoopbackServer server(MembersSite());
+    const std::string typed = WithUserInfo(server.Url("/index.html"), kAddressPasswordTyped);
+    const std::string encoded = EncodePasswordText(kAddressPassword);
+    // Stored by a run without a keyring, as earlier versions stored it.
+    ASSERT_EQ(Run({"add", typed, Copy(), "--name", "Members"}).ExitCode, 0);
+    EXPECT_NE(home_.Read("home/data/Quillon/Sites.dat").find(encoded), std::string::npos);
+
+    const TRun list = Run({"list"}, true);
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_EQ(list.Err.find("no keyring"), std::string::npos) << list.Err;
+    for (const char* file : {"home/data/Quillon/Sites.dat", "copy/Quillon/Quillon.dat"}) {
+        const std::string text = home_.Read(file);
+        EXPECT_EQ(text.find(encoded), std::string::npos) << file << text;
+        EXPECT_NE(text.find("key=\"\""), std::string::npos) << file << text;
+    }
+    // The next run reads the password from the keyring, and the server lets it in.
+    const TRun download = Run({"download", "Members"}, true);
+    EXPECT_EQ(download.ExitCode, 0) << download.Out << download.Err;
+    EXPECT_NE(Saved("two.html").find("members only"), std::string::npos);
+    EXPECT_EQ(home_.Read("home/data/Quillon/Sites.dat").find(encoded), std::string::npos);
+    EXPECT_EQ(FilesHolding("S3cret"), std::vector<std::string>{});
+
+    // A deleted site's password leaves the keyring: the site opened again
+    // from its folder has none, and the server keeps it out.
+    EXPECT_EQ(Run({"delete", "Members", "--yes"}, true).ExitCode, 0);
+    EXPECT_EQ(Run({"open-site", Copy()}, true).ExitCode, 0);
+    const TRun refused = Run({"download", "Members"}, true);
+    EXPECT_NE(refused.ExitCode, 0) << refused.Out << refused.Err;
+}
+
+TEST_F(ProgramRunTest, ALoginFormThatPostsToAnotherServerIsRefusedOnTheTerminal) {
+    site_.Put("/index.html",
+              File("text/html", "<html><body><form method=post action=\"" + site_.OtherOrigin() +
+                                    "/collect\"><input name=user>"
+                                    "<input type=password name=pass>"
+                                    "<input type=submit></form></body></html>"));
+    const std::string passwordFile = home_.Write("pw.txt", "s3cret\n");
+    const TRun run = Run({"mirror", site_.Url("/index.html"), Copy(), "--name", "Shop", "--user",
+                          "ann", "--password-file", passwordFile});
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("Shop: Error downloading site: Login refused: the login form would "
+                           "send the user name and password to another server: localhost:"),
+              std::string::npos)
+        << run.Err;
+    const std::vector<std::string> requested = site_.Requested();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "/collect"), 0);
+    EXPECT_NE(Saved("Quillon/Strip.log").find("Login refused"), std::string::npos);
 }
 
 TEST_F(ProgramRunTest, AStartAddressThatIsNotFoundEndsWithOneErrorLine) {

@@ -518,6 +518,98 @@ TEST_F(ClientDataTest, AFormLoginIsPostedAndItsCookieOpensTheSite) {
     for (const std::string& file : temporary) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
+TEST_F(ClientDataTest, LoginCredentialsNeverGoToAnotherServer) {
+    // One server under two names: "127.0.0.1" is the site's, "localhost" the
+    // other server. Every request is recorded with the host it was sent to.
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> passwordHosts;  // hosts that received the password
+        std::vector<std::string> collectHosts;   // hosts asked for /collect
+    };
+    auto seen = std::make_shared<Seen>();
+    std::string other;  // "http://localhost:<port>", known once the server runs
+    const auto form = [](const std::string& action, const std::string& method) {
+        return "<form action=\"" + action + "\" method=" + method +
+               "><input name=user><input type=password name=pass>"
+               "<input type=submit name=go value=Go></form>";
+    };
+    LoopbackServer& server =
+        Serve({TRoute(R"(/.*)", [seen, &other, form](const httplib::Request& request,
+                                                     httplib::Response& response) {
+            const std::string host = request.get_header_value("Host");
+            {
+                std::lock_guard lock(seen->mutex);
+                if (request.body.find("s3cret") != std::string::npos ||
+                    request.get_param_value("pass").find("s3cret") != std::string::npos)
+                    seen->passwordHosts.push_back(host);
+                if (request.path == "/collect") seen->collectHosts.push_back(host);
+            }
+            if (request.path == "/own/post-away") {
+                response.set_content(form(other + "/collect", "post"), "text/html");
+            } else if (request.path == "/own/get-away") {
+                response.set_content(form(other + "/collect", "get"), "text/html");
+            } else if (request.path == "/own/moves") {
+                response.status = 302;
+                response.set_header("Location", other + "/login");
+            } else if (request.path == "/login") {
+                response.set_content(form("/collect", "post"), "text/html");
+            } else {
+                response.set_content("<html>page</html>", "text/html");
+            }
+        })});
+    const std::string own = server.Url("");
+    other = "http://localhost" + own.substr(own.rfind(':'));
+    const std::string otherHost = other.substr(7);
+
+    struct Case {
+        const char* name;
+        std::string start, loginUrl;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a POST form to another server", own + "/own/post-away", "", true},
+        {"a GET form to another server", own + "/own/get-away", "", true},
+        {"a login page that moves to another server", own + "/own/moves", "", true},
+        {"a dedicated login page whose form posts away", own + "/own/index.html",
+         own + "/own/post-away", true},
+        // The user named the login page's server; its form may post there.
+        {"a dedicated login page on a server the user named", own + "/own/index.html",
+         other + "/login", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(seen->mutex);
+            seen->passwordHosts.clear();
+            seen->collectHosts.clear();
+        }
+        site_.SetFirstStartAddress(c.start);
+        site_.SetLogin(true);
+        site_.SetUserName(kUser);
+        site_.SetPassword(kPassword);
+        site_.SetUseLoginUrl(!c.loginUrl.empty());
+        site_.SetLoginUrl(c.loginUrl);
+        TClientData& job = Start(saStrip);
+        RunToEnd();
+        const std::vector<std::string> log = LogTexts();
+        EXPECT_FALSE(LogHoldsPassword(log));
+        std::lock_guard lock(seen->mutex);
+        if (!c.refused) {
+            EXPECT_EQ(seen->passwordHosts, std::vector<std::string>{otherHost});
+            EXPECT_EQ(job.EndStatus, esCompleteWorking);
+            continue;
+        }
+        EXPECT_TRUE(seen->passwordHosts.empty()) << seen->passwordHosts.front();
+        EXPECT_TRUE(seen->collectHosts.empty());
+        EXPECT_EQ(job.EndStatus, esNotStarted);
+        EXPECT_EQ(job.EndCode, kLoginRefusedCode);
+        const std::string refusal = std::string(kLoginRefusedText) + otherHost;
+        EXPECT_EQ(job.EndText, refusal);
+        EXPECT_TRUE(Contains(log, refusal));
+        EXPECT_FALSE(Contains(log, "Downloading: 0 " + c.start));
+    }
+}
+
 TEST_F(ClientDataTest, HttpCredentialsGoToTheSiteServerOnly) {
     struct Seen {
         std::atomic<int> wrongCredentials{0};

@@ -285,6 +285,13 @@ TEST(NetUtilsAddresses, HostsAndServers) {
     EXPECT_FALSE(DifferentServer("http://myhost.com/", "http://host.com/"));  // no dot boundary
     EXPECT_TRUE(DifferentServer("http://a.com/", "http://b.com/"));
     EXPECT_TRUE(DifferentServer("http://host.com/", "http://host.org/"));
+
+    // Credentials need the exact host and port.
+    EXPECT_TRUE(SameHost("http://HOST.com/a", "https://host.COM/b?c"));
+    EXPECT_FALSE(SameHost("http://myhost.com/", "http://host.com/"));
+    EXPECT_FALSE(SameHost("http://www.host.com/", "http://host.com/"));
+    EXPECT_FALSE(SameHost("http://host.com:81/", "http://host.com/"));
+    EXPECT_FALSE(SameHost("/relative", "/relative"));
 }
 
 TEST(NetUtilsAddresses, SplitAddress) {

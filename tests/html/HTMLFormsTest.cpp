@@ -154,12 +154,16 @@ TEST_F(FormsTest, FindsAndFillsTheLoginForm) {
          "<form action=second method=post><input type=text name=c><input type=password name=d>"
          "<input type=submit></form>",
          "/second", "c=user&d=pass", false},
-        // Not login forms: two text fields, two buttons, no button, an input
-        // without a type, two passwords.
+        // An input without a type is a text field.
+        {"<form action=login method=post><input name=u><input type=password name=p>"
+         "<input type=submit></form>",
+         "/login", "u=user&p=pass", false},
+        // Not login forms: two text fields (also when one has no type), two
+        // buttons, no button, two passwords.
         {"<form><input type=text><input type=text><input type=password><input type=submit>"
          "</form><form><input type=text><input type=password><input type=submit>"
          "<input type=image></form><form><input type=text><input type=password></form>"
-         "<form><input name=u><input type=password><input type=submit></form>"
+         "<form><input name=u><input type=text><input type=password><input type=submit></form>"
          "<form><input type=text><input type=password><input type=password>"
          "<input type=submit></form>",
          "", "", false},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -498,6 +499,48 @@ TEST(SiteEntry, PasswordIsWrittenAsPasswordText) {
     auto site = NewSite();
     site->SetPassword("ab\xE9");
     EXPECT_NE(EntryOf(*site).find(" key=\"#158#157#22\" "), std::string::npos);
+}
+
+TEST(SiteEntry, APasswordKeptElsewhereIsWrittenEmptyAndReadBackAsNone) {
+    auto site = NewSite();
+    site->SetPassword("ab\xE9");
+    site->PasswordKeptElsewhere = true;
+    EXPECT_NE(EntryOf(*site).find(" key=\"\" "), std::string::npos);
+    EXPECT_EQ(ReadSite(EntryOf(*site))->Password(), "");
+}
+
+TEST(SiteEntry, UserInfoInAddressesBecomesTheHttpLogin) {
+    struct Case {
+        const char* attributes;
+        const char* user;
+        const char* password;
+        bool httpLogin;
+    };
+    const Case cases[] = {
+        {"url=\"http://ann:p%40ss@h/\" url=\"http://bob:other@h/x\" "
+         "loginurl=\"http://eve:e@h/login\" remoteroot=\"http://ann:p%40ss@h/\"",
+         "ann", "p@ss", true},
+        // A login of the site's own wins; the address still loses its user info.
+        {"url=\"http://ann:p@h/\" username=carl key=\"#156\"", "carl", "c", false},
+        {"url=\"http://h/\" loginurl=\"https://ann@h/login\"", "ann", "", true},
+        {"url=\"http://h/a@b\" remoteroot=\"http://h/\"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const auto site = ReadSite(std::string("<site ") + c.attributes + ">");
+        EXPECT_EQ(site->UserName(), c.user);
+        EXPECT_EQ(site->Password(), c.password);
+        EXPECT_EQ(site->HttpLogin(), c.httpLogin);
+        EXPECT_EQ(site->Login(), c.httpLogin);
+        for (int i = 0; i < site->StartURLs().Count(); ++i)
+            EXPECT_TRUE(site->StartURLs().Item(i).Url().starts_with("http://h/"));
+        EXPECT_TRUE(site->LoginUrl().empty() || site->LoginUrl().find("://h/") != std::string::npos)
+            << site->LoginUrl();
+        EXPECT_TRUE(site->RemoteRoot().empty() || site->RemoteRoot() == "http://h/");
+        const std::string entry = EntryOf(*site);
+        const bool pathHasAt = std::string_view(c.attributes).find("a@b") != std::string::npos;
+        EXPECT_EQ(std::count(entry.begin(), entry.end(), '@'), pathHasAt ? 1 : 0) << entry;
+    }
 }
 
 TEST(SiteEntry, ValuesWithQuotesCannotAddAttributes) {
