@@ -22,7 +22,8 @@ namespace quillon {
 
 class TPasswordKeyring {
 public:
-    explicit TPasswordKeyring(std::chrono::milliseconds timeOut = std::chrono::seconds(10));
+    // The time-out leaves room for the desktop to ask the user to unlock the keyring.
+    explicit TPasswordKeyring(std::chrono::milliseconds timeOut = std::chrono::seconds(20));
 
     // Whether a keyring answers; the first call asks it.
     bool Available();

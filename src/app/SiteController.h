@@ -86,8 +86,9 @@ public:
     TSite* SiteNamed(std::string_view name);
 
     // Saves "Sites.dat", the site passwords going to the desktop's keyring
-    // when there is one (TSitePasswords). A failure shows "Error writing site list: <message>"
-    // and puts the backup back when "Sites.dat" is missing afterwards.
+    // when there is one (TSitePasswords). A failure shows "Error writing site
+    // list: <message>" and puts the backup back when "Sites.dat" is missing
+    // afterwards.
     void SaveSitesFile();
 
     // A new site appended to the list (the caller fills it in, then calls
