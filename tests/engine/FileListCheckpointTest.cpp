@@ -15,10 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FileListCheckpointTest : public ::testing::Test {
-protected:
-    FileListCheckpointTest() { test::EnsureApplication(); }
+// The checkpoint's timer needs the application before the fixture's members
+// are made, so it comes first, as a base.
+struct WithApplication {
+    WithApplication() { test::EnsureApplication(); }
+};
 
+class FileListCheckpointTest : public ::testing::Test, private WithApplication {
+protected:
     void Add(const std::string& name) {
         AddFile(list_, "http://host/" + name, "", 0, "", -1, 0, 0, 0, folder_.Path(name));
     }
