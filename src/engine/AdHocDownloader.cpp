@@ -21,7 +21,8 @@ TAdHocDownloader::TAdHocDownloader(TDownloader& pool) : pool_(pool), client_(poo
     };
     client_.OnLocationChange = [this](TDownloadClient&, int, const std::string& address) {
         if (OnLocation) OnLocation(address);
-        if (!FollowRedirects) return;
+        if (!FollowRedirects || redirects_ >= kMaxRedirects) return;
+        ++redirects_;
         TURLData next = template_;
         next.Address = address;
         next.UsePost = 0;
@@ -34,6 +35,7 @@ TAdHocDownloader::TAdHocDownloader(TDownloader& pool) : pool_(pool), client_(poo
             swallowDone_ = false;
             return;
         }
+        redirects_ = 0;
         if (OnDone) OnDone(result);
     };
     pool_.Kick();

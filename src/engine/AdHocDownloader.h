@@ -15,6 +15,10 @@ class TCookieList;
 
 class TAdHocDownloader {
 public:
+    // Redirects followed for one request; the answer past them is delivered
+    // as the redirect it is (LocationChange), so a loop ends.
+    static constexpr int kMaxRedirects = 20;
+
     explicit TAdHocDownloader(TDownloader& pool);
     ~TAdHocDownloader();
     TAdHocDownloader(const TAdHocDownloader&) = delete;
@@ -43,6 +47,7 @@ private:
     std::deque<TURLData> queue_;
     TURLData template_;
     bool swallowDone_ = false;
+    int redirects_ = 0;  // followed for the request under way
 };
 
 }  // namespace quillon

@@ -151,6 +151,7 @@ TEST_F(DownloadingTest, ShrinkKeepsBusyConnectionsUntilTheyEnd) {
 TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {
     LoopbackServer server(
         {TRoute("/login", "", {{"Location", "/home"}, {"Set-Cookie", "sid=42; Path=/"}}, 302),
+         TRoute("/loop", "", {{"Location", "/loop"}}, 302),
          TRoute("/home", [](const httplib::Request& request, httplib::Response& response) {
              response.set_content("cookie=" + request.get_header_value("Cookie"), "text/html");
          })});
@@ -189,6 +190,14 @@ TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {
     ASSERT_TRUE(RunLoopUntil([&] { return !done.empty(); }));
     EXPECT_EQ(done[0].Status, FileStatus::LocationChange);
     EXPECT_EQ(server.Requested().size(), 3u);
+
+    // A redirect loop ends after the bounded number of hops.
+    adHoc.FollowRedirects = true;
+    done.clear();
+    adHoc.Get(server.Url("/loop"), target, 5);
+    ASSERT_TRUE(RunLoopUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done[0].Status, FileStatus::LocationChange);
+    EXPECT_EQ(server.Requested().size(), 3u + 1 + TAdHocDownloader::kMaxRedirects);
 
     // Cookie values are credentials: the event log names the cookies only.
     TLog::EventLog().SetShowLines(false);
