@@ -187,6 +187,7 @@ bool TClientData::GetNextURL(TURLData& data) {
     if (WaitingReconnect || stopping_ || Login.State == lsPromptNeeded) return false;
     if (Login.State == lsFetchLoginPage || Login.State == lsPostLoginForm) {
         if (!Login.NextTransfer(data)) return false;
+        data.MaxSizeKB = SiteMaxSizeKB();
         ApplyCredentials(data);
         return true;
     }
@@ -284,11 +285,15 @@ void TClientData::FillURLData(TURLData& data, int index) {
     ApplyCredentials(data);
 }
 
-std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
+std::int64_t TClientData::SiteMaxSizeKB() const {
     // A negative limit is switched off; without the site's own, the program's
     // default holds.
     const int own = Site.MaxFileSize();
-    std::int64_t limit = own > 0 ? own : std::max(Settings().DefaultMaxFileSize, 0);
+    return own > 0 ? own : std::max(Settings().DefaultMaxFileSize, 0);
+}
+
+std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
+    std::int64_t limit = SiteMaxSizeKB();
     if (IsFaviconEntry(entry) && (limit == 0 || limit > kFaviconMaxSizeKB))
         limit = kFaviconMaxSizeKB;
     return limit;

@@ -199,6 +199,8 @@ private:
     // ClientData.cpp
     bool Scan(int& cursor, int firstUndone, bool pages, TURLData& data);
     void FillURLData(TURLData& data, int index);
+    // The size limit of the site's transfers in kilobytes, 0 for none.
+    std::int64_t SiteMaxSizeKB() const;
     // The size limit of a transfer of entry in kilobytes, 0 for none.
     std::int64_t MaxSizeKBFor(const PFileData& entry) const;
     void ApplyCredentials(TURLData& data) const;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -747,6 +748,45 @@ TEST_F(ClientDataTest, WithoutASiteLimitTheDefaultOneHoldsAndTheGuessedFaviconHa
         EXPECT_EQ(fs::exists(temp), row.Expected == FileStatus::Success);
         fs::remove(temp);
     }
+}
+
+TEST_F(ClientDataTest, AnEndlessLoginPageStopsAtTheSizeLimit) {
+    // Random bytes, so that no compression on the way turns the answer into
+    // one the decompression guard would stop; about 1 MB a second.
+    std::string noise(64 * 1024, ' ');
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>('a' + random() % 26);
+    LoopbackServer& server = Serve({
+        TRoute("/login",
+               [noise](const httplib::Request&, httplib::Response& response) {
+                   response.set_chunked_content_provider(
+                       "text/html", [noise](std::size_t, httplib::DataSink& sink) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                           return sink.write(noise.data(), noise.size());
+                       });
+               }),
+        TRoute("/index.html", "<html>page</html>", {{"Content-Type", "text/html"}}),
+    });
+    ScopedSetting timeOut(&TSettings::TimeOut, 2);
+    ScopedSetting defaultLimit(&TSettings::DefaultMaxFileSize, 256);
+    // The login page is received into a temporary file of its own.
+    testing::TempFolder temporary;
+    testing::ScopedEnv temporaryFolder("TMPDIR", temporary.Root());
+    site_.SetMaxFileSize(-100);
+    site_.SetFirstStartAddress(server.Url("/index.html"));
+    site_.SetLogin(true);
+    site_.SetUserName(kUser);
+    site_.SetPassword(kPassword);
+    site_.SetUseLoginUrl(true);
+    site_.SetLoginUrl(server.Url("/login"));
+    Start(saStrip);
+    RunToEnd();
+    EXPECT_TRUE(Contains(LogTexts(), "Login fetch: " + server.Url("/login")));
+    std::uintmax_t stored = 0;
+    for (const std::string& folder : {site_.Folder(), temporary.Root()})
+        for (const auto& file : fs::recursive_directory_iterator(folder))
+            if (file.is_regular_file()) stored += file.file_size();
+    EXPECT_LT(stored, 1024u * 1024u);
 }
 
 }  // namespace
