@@ -175,6 +175,23 @@ int OpenParent(const TTarget& target, TBeneathFolder::TMethod method) {
     return WalkToFolder(target.FolderFd.Get(), components, parents);
 }
 
+// Flushes the folder that holds the last component of path, so that a rename
+// into it survives a crash of the machine. File systems that cannot flush a
+// folder (EINVAL) are left as they are.
+void SyncParent(const std::string& folder, std::string_view path) {
+    const TTarget target = Target(folder, path);
+    if (target.Path.Error != 0) Raise("Cannot write folder", path, target.Path.Error);
+    const std::vector<std::string>& components = target.Path.Components;
+    // The folder descriptor is a path handle, which cannot be flushed: open
+    // the folder itself for reading.
+    const TDescriptor parent(
+        components.size() == 1
+            ? ::openat(target.FolderFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : WalkToFolder(target.FolderFd.Get(), components, components.size() - 1));
+    if (parent.Get() < 0) Raise("Cannot write folder", path, errno);
+    if (::fsync(parent.Get()) != 0 && errno != EINVAL) Raise("Cannot write folder", path, errno);
+}
+
 }  // namespace
 
 TBeneathFolder::TBeneathFolder(std::string folder, TMethod method)
@@ -270,6 +287,7 @@ void TBeneathFolder::ReplaceDurably(std::string_view path, std::string_view cont
         Delete(temporary);
         throw;
     }
+    SyncParent(folder_, path);
 }
 
 void TBeneathFolder::Append(std::string_view path, std::string_view text) const {

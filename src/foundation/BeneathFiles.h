@@ -59,8 +59,9 @@ public:
     // and flushes it to the disk; a failed write removes the partial file.
     void WriteDurably(std::string_view path, std::string_view content, unsigned mode = 0644) const;
 
-    // Writes content durably to "<path>.tmp" and renames it over path, so that
-    // a failure leaves the previous file.
+    // Writes content durably to "<path>.tmp", renames it over path and flushes
+    // the folder, so that a failure leaves the previous file and the new one
+    // survives a crash of the machine.
     void ReplaceDurably(std::string_view path, std::string_view content,
                         unsigned mode = 0644) const;
 
