@@ -1,10 +1,11 @@
 #include "engine/AdHocDownloader.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Logging.h"
+#include "foundation/SysUtil2.h"
 #include "sitemodel/Cookies.h"
 
 namespace quillon {
@@ -46,15 +47,13 @@ namespace {
 // The names of the cookies in a Cookie header ("a=1; b=2" gives "a; b"): the
 // values are credentials and stay out of the event log.
 std::string CookieNames(std::string_view header) {
+    std::vector<std::string> pairs;
+    SplitString(header, ';', true, pairs);
     std::string names;
-    while (!header.empty()) {
-        const std::size_t end = std::min(header.find(';'), header.size());
-        std::string_view pair = header.substr(0, end);
-        pair = pair.substr(0, pair.find('='));
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    for (const std::string& pair : pairs) {
+        if (pair.empty()) continue;
         if (!names.empty()) names += "; ";
-        names += pair;
-        header.remove_prefix(std::min(end + 1, header.size()));
+        names += pair.substr(0, pair.find('='));
     }
     return names;
 }
