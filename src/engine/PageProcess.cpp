@@ -22,18 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// FileNameForEntry marks the entry as having had an extension added; asked
-// again before the new name is stored, it would then replace that extension
-// instead and give another name. The mark is set only where the name is
-// stored (the end of the parse pass).
-std::string TypedLocalName(const TSite& site, PFileData& entry) {
-    if (!site.ChangeExtensions()) return entry.GetLocalName();
-    const std::uint8_t flags = entry.GetFlags();
-    std::string name = FileNameForEntry(&entry, site.Folder());
-    if (entry.GetFlags() != flags) entry.SetFlags(flags);
-    return name;
-}
-
 // The file under localName is removed only once the source has taken its
 // place, so that a missing source never costs the copy already there; rename
 // itself replaces a file under name.
@@ -68,6 +56,18 @@ std::vector<std::string> LookupCandidates(const TSite& site, std::string link) {
 
 }  // namespace
 
+// FileNameForEntry marks the entry as having had an extension added; asked
+// again before the new name is stored, it would then replace that extension
+// instead and give another name. The mark is set only where the name is
+// stored (the end of the parse pass).
+std::string FinalLocalName(const TSite& site, PFileData& entry) {
+    if (!site.ChangeExtensions()) return entry.GetLocalName();
+    const std::uint8_t flags = entry.GetFlags();
+    std::string name = FileNameForEntry(&entry, site.Folder());
+    if (entry.GetFlags() != flags) entry.SetFlags(flags);
+    return name;
+}
+
 TFileKind FileKindOf(const std::string& name) {
     if (IsPageAddress(name)) return TFileKind::Page;
     const std::string extension = LowerCase(ExtractFileExt(name));
@@ -76,19 +76,31 @@ TFileKind FileKindOf(const std::string& name) {
     return TFileKind::Other;
 }
 
-void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
-             int level, const std::string& address, const std::string& output) {
+TDataType DataTypeOf(TFileKind kind) {
     switch (kind) {
         case TFileKind::Script:
-            parser.ParseScript(mode, input, level, address, output);
-            break;
+            return dtScript;
         case TFileKind::StyleSheet:
-            parser.ParseCSS(mode, input, level, address, output);
-            break;
+            return dtCSS;
         default:
-            parser.Parse(mode, input, level, address, output);
-            break;
+            return dtHTML;
     }
+}
+
+bool IsParsed(const TSite& site, const PFileData& entry, const std::string& name, TParseMode mode) {
+    const TFileKind kind = FileKindOf(name);
+    // Embedded objects are not followed further, except a style sheet that
+    // another one imports: it only leads to what the page needs to look
+    // right (pictures, fonts, further imports).
+    const bool embedded = (entry.GetFlags() & ffEmbedded) != 0 && kind != TFileKind::StyleSheet;
+    return kind != TFileKind::Other && !embedded && !(mode == pmRewrite && site.NoReParse());
+}
+
+void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
+             int level, const std::string& address, const std::string& output) {
+    parser.Read(DataTypeOf(kind), input, level, address, output);
+    parser.Walk(mode);
+    if (mode == pmRewrite) parser.Write(output);
 }
 
 std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::string& file,
@@ -107,14 +119,10 @@ std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::st
 void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
                  int index, const std::string& address, const std::string& localName) {
     const TFileDataHandle entry = files.Get(index);
-    const std::string name = TypedLocalName(site, *entry);
+    const std::string name = FinalLocalName(site, *entry);
     const std::string source = localName + ".temp";
     const TFileKind kind = FileKindOf(name);
-    // Embedded objects are not followed further, except a style sheet that
-    // another one imports: it only leads to what the page needs to look
-    // right (pictures, fonts, further imports).
-    const bool embedded = (entry->GetFlags() & ffEmbedded) != 0 && kind != TFileKind::StyleSheet;
-    bool parsed = kind != TFileKind::Other && !embedded && !(mode == pmRewrite && site.NoReParse());
+    bool parsed = IsParsed(site, *entry, name, mode);
     if (parsed) {
         if (const std::string refusal = ParseLimitRefusal(site, *entry, source, name);
             !refusal.empty()) {
@@ -146,7 +154,8 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
 }
 
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
-                const std::string& postData, std::string& localName) {
+                const std::string& postData, const std::function<std::string()>& proposedName,
+                std::string& localName, bool planned) {
     if (link.starts_with("file:///")) {
         // A file of this machine is held locally when it lies in the site's
         // folder. Any other keeps its absolute address, which still names it
@@ -157,15 +166,20 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
         localName = link;
         return true;
     }
-    const std::string proposedName = localName;
     localName.clear();
+    std::string proposed;
+    bool proposedKnown = false;
     for (const std::string& candidate : LookupCandidates(site, link)) {
         int index = files.IndexOf(candidate, postData);
-        if (index < 0) index = files.IndexOfLocalName(proposedName);
+        if (index < 0) {
+            if (!proposedKnown) proposed = proposedName();
+            proposedKnown = true;
+            index = files.IndexOfLocalName(proposed);
+        }
         if (index < 0) continue;
-        const int resolved = ResolveRedirectIndex(files, index);
+        const int resolved = ResolveRedirectIndex(files, index, planned);
         if (resolved < 0) continue;
-        localName = TypedLocalName(site, *files.Get(resolved));
+        localName = FinalLocalName(site, *files.Get(resolved));
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 // whole site is there, writes it under its final name with every link pointing
 // to the local copy, and renames every other file into place.
 
+#include <functional>
 #include <string>
 
 #include "html/StripParser.h"
@@ -20,6 +21,13 @@ class TSite;
 // script (".js"), a style sheet (".css"), or not at all.
 enum class TFileKind { Page, Script, StyleSheet, Other };
 TFileKind FileKindOf(const std::string& name);
+// How the parser reads a file of that kind (a page for Other).
+TDataType DataTypeOf(TFileKind kind);
+// Whether PageProcess runs the parser over entry's file, stored as name, in
+// mode: a page, script or style sheet that is no embedded object (a style
+// sheet always is read), and in rewrite mode not on a site copied without
+// re-parsing. The size limit is another matter (ParseLimitRefusal).
+bool IsParsed(const TSite& site, const PFileData& entry, const std::string& name, TParseMode mode);
 // Runs the parser's pass for that kind over input (a page for Other).
 void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const std::string& input,
              int level, const std::string& address, const std::string& output);
@@ -60,10 +68,19 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
 // read as http with RewriteHttps, NormalizeAddress, the query dropped with
 // IgnoreQuery, a folder address with its "/" and an address that may be either
 // (akAmbiguous) first as it is and then with "/". An address not in the list is
-// also looked for under the local name it came with. A "file:///" link is
-// local as it stands. Otherwise false and localName empty.
+// also looked for under the local name it would get (proposedName, asked only
+// then). A "file:///" link is local as it stands. Otherwise false and
+// localName empty.
+// With planned, an entry still to be fetched in this run counts as held under
+// the name it is to get (a rewrite while the download goes on).
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
-                const std::string& postData, std::string& localName);
+                const std::string& postData, const std::function<std::string()>& proposedName,
+                std::string& localName, bool planned = false);
+
+// The name entry's file is finally stored under: its local name, or with
+// ChangeExtensions the name with the extension its content type calls for.
+// Asking does not mark the entry.
+std::string FinalLocalName(const TSite& site, PFileData& entry);
 
 // Sets the parser's RootAddress (the site's remote root, else its first start
 // address with "http://" when that has no scheme), SiteFolder and RewriteHttps

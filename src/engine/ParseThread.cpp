@@ -159,10 +159,12 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     parser_.DialProtectPage = SiteDataFile(folder, DialProtectFileName);
     if (!InstallDialProtectPage(parser_, site, dialProtectSource_))
         WriteParseLog(folder, "Unable to copy dial protect file");
-    parser_.OnLocalName = [&site, &files](TAbstractStripParser&, const std::string& address,
+    parser_.OnLocalName = [&site, &files](TAbstractStripParser& sender, const std::string& address,
                                           const std::string& postData, std::string& localName,
                                           bool& isLocal) {
-        isLocal = LinkLookup(site, files, address, postData, localName);
+        isLocal = LinkLookup(
+            site, files, address, postData, [&] { return sender.ProposedLocalName(address); },
+            localName);
     };
 
     const int count = files.Count();

@@ -130,9 +130,8 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
     // An empty reference is the base itself, as browsers read it.
     const std::string absolute =
         address.empty() ? base.substr(0, base.find('#')) : ResolveURL(address, base);
-    std::string localName = URLToLocalPath(absolute, SiteFolder, RootAddress);
-
     if (mode_ == pmRewrite) {
+        std::string localName;
         if (OnLocalName) OnLocalName(*this, absolute, std::string(postData), localName, isLocal);
         if (!isLocal) {
             newValue = absolute + fragment;
@@ -150,10 +149,14 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
     const std::uint8_t reportedKind =
         page || place == lpLinkedFile ? kind : static_cast<std::uint8_t>(kind | lkEmbedded);
     if (OnLink) {
-        OnLink(*this, absolute, std::string(postData), localName, Level, page ? 1 : 0, reportedKind,
-               std::string(actionName));
+        OnLink(*this, absolute, std::string(postData), ProposedLocalName(absolute), Level,
+               page ? 1 : 0, reportedKind, std::string(actionName));
     }
     return true;
+}
+
+std::string TAbstractStripParser::ProposedLocalName(const std::string& address) const {
+    return URLToLocalPath(address, SiteFolder, RootAddress);
 }
 
 void TAbstractStripParser::ProcessURL(std::string_view address, std::string_view actionName,

@@ -53,8 +53,10 @@ using TLinkEvent =
                        std::uint8_t isPage, std::uint8_t kind, const std::string& actionName)>;
 
 // OnLocalName(sender, address, postData, localName, isLocal): localName comes
-// in as the path below SiteFolder and may be replaced; the handler sets isLocal
-// when the address is held in the site.
+// in empty and is set to the full path of the local copy; the handler sets
+// isLocal when the address is held in the site. sender.ProposedLocalName
+// gives the path the address would have below SiteFolder, for a handler that
+// needs it.
 using TLocalNameEvent =
     std::function<void(TAbstractStripParser& sender, const std::string& address,
                        const std::string& postData, std::string& localName, bool& isLocal)>;
@@ -127,6 +129,9 @@ public:
                      std::string_view actionName, int type, std::uint8_t kind,
                      std::string& newValue, bool& isLocal);
 
+    // The path address would have below SiteFolder (URLToLocalPath).
+    std::string ProposedLocalName(const std::string& address) const;
+
     // False for values whose scheme is "mailto" or "nntp" (or "https" while
     // AllowHTTPS is off) and for non-empty values beginning "#".
     bool IsLink(std::string_view value) const;
@@ -184,6 +189,17 @@ public:
     std::string ParseText(TParseMode mode, TDataType type, std::string_view text, int level,
                           const std::string& pageAddress, const std::string& pageFile);
 
+    // The steps of a parse, for an owner that walks one reading twice: Read
+    // writes "Parse: <inputFile>" to the event log, reads the file as type
+    // and, with RemoveMarks, undoes an earlier rewrite; Walk runs the link
+    // passes over the records in mode, as often as wanted (a discover walk
+    // and then a rewrite walk give what two parses would); Write puts the
+    // records, with a rewrite walk's changes, into pageFile below SiteFolder.
+    void Read(TDataType type, const std::string& inputFile, int level,
+              const std::string& pageAddress, const std::string& pageFile);
+    void Walk(TParseMode mode);
+    void Write(const std::string& pageFile);
+
     // The tokenizer holding the page last parsed (the forms reader works on it).
     TFastHTMLParser& HTMLParser() { return tokenizer_; }
 
@@ -232,7 +248,9 @@ private:
 
     void Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
              const std::string& pageAddress, const std::string& pageFile);
-    void RunPasses(TDataType type);
+    // The undo passes, once after each reading.
+    void RemoveMarksOnce();
+    void RunPasses();
 
     bool IsLinkAttribute(const TTagData& tag, std::int32_t name) const;
     TLinkPlace PlaceOf(const TTagData& tag, std::int32_t name) const;
@@ -274,6 +292,8 @@ private:
 
     TNames names_;
     TFastHTMLParser tokenizer_;
+    TDataType type_ = dtHTML;  // of the reading the walks run over
+    bool marksRemoved_ = false;
     TParseIterator& attributes_;  // tags, not their sub-records
     TParseIterator& scripts_;     // ttScript records and sub-records
     TParseIterator& styles_;      // ttCSS records and sub-records

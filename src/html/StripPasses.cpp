@@ -175,20 +175,39 @@ std::string TFastStripParser::ParseText(TParseMode mode, TDataType type, std::st
     BeginParse(mode, {}, level, pageAddress, pageFile);
     tokenizer_.DocumentAddress = pageAddress;
     tokenizer_.ReadHTMLString(text, type);
-    RunPasses(type);
+    type_ = type;
+    marksRemoved_ = false;
+    RemoveMarksOnce();
+    RunPasses();
     return mode == pmRewrite ? tokenizer_.WriteHTMLString() : std::string();
+}
+
+void TFastStripParser::Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
+                           const std::string& pageAddress, const std::string& pageFile) {
+    Read(type, inputFile, level, pageAddress, pageFile);
+    Walk(mode);
+    if (mode == pmRewrite) Write(pageFile);
+}
+
+void TFastStripParser::Read(TDataType type, const std::string& inputFile, int level,
+                            const std::string& pageAddress, const std::string& pageFile) {
+    TLog::EventLog().Write("Parse: " + inputFile);
+    BeginParse(Mode(), inputFile, level, pageAddress, pageFile);
+    tokenizer_.DocumentAddress = pageAddress;
+    tokenizer_.ReadHTMLFile(inputFile, type);
+    type_ = type;
+    marksRemoved_ = false;
+}
+
+void TFastStripParser::Walk(TParseMode mode) {
+    BeginParse(mode, InputFile(), Level, PageAddress, WithoutFilePrefix(PageFile));
+    RemoveMarksOnce();
+    RunPasses();
 }
 
 // The input is read whole before the output is created, so a page may be
 // rewritten in place.
-void TFastStripParser::Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
-                           const std::string& pageAddress, const std::string& pageFile) {
-    TLog::EventLog().Write("Parse: " + inputFile);
-    BeginParse(mode, inputFile, level, pageAddress, pageFile);
-    tokenizer_.DocumentAddress = pageAddress;
-    tokenizer_.ReadHTMLFile(inputFile, type);
-    RunPasses(type);
-    if (mode != pmRewrite) return;
+void TFastStripParser::Write(const std::string& pageFile) {
     const std::string output = WithoutFilePrefix(pageFile);
     // Never through a symbolic link below the site folder; the buffer owns
     // the descriptor and closes it.
@@ -203,14 +222,18 @@ void TFastStripParser::Run(TParseMode mode, TDataType type, const std::string& i
     }
 }
 
-void TFastStripParser::RunPasses(TDataType type) {
-    handled_.clear();
+void TFastStripParser::RemoveMarksOnce() {
+    if (marksRemoved_) return;
+    marksRemoved_ = true;
     restoredBare_.clear();
-    if (type == dtHTML) {
-        if (RemoveMarks) {
-            RemoveQuillonTags();
-            RemoveScriptDialProtect();
-        }
+    if (!RemoveMarks) return;
+    if (type_ == dtHTML) RemoveQuillonTags();
+    RemoveScriptDialProtect();
+}
+
+void TFastStripParser::RunPasses() {
+    handled_.clear();
+    if (type_ == dtHTML) {
         FindBaseAddress();
         ProcessMetaRefresh();
         ProcessScripts();
@@ -219,10 +242,7 @@ void TFastStripParser::RunPasses(TDataType type) {
         ProcessEmbed();
         ProcessLinks();
         ProcessForms();
-        return;
-    }
-    if (RemoveMarks) RemoveScriptDialProtect();
-    if (type == dtScript) {
+    } else if (type_ == dtScript) {
         ProcessScripts();
     } else {
         ProcessCSS();
@@ -413,11 +433,11 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
     if (!code || !HasAddressScheme(code->GetValue())) return;
     const std::string absolute = ResolveURL(
         CleanAddress(code->GetValue()), codebaseAddress.empty() ? ResolveBase() : codebaseAddress);
-    std::string localName = URLToLocalPath(absolute, SiteFolder, RootAddress);
     if (!rewrite) {
-        if (OnLink) OnLink(*this, absolute, {}, localName, Level, 0, 0, {});
+        if (OnLink) OnLink(*this, absolute, {}, ProposedLocalName(absolute), Level, 0, 0, {});
         return;
     }
+    std::string localName;
     bool isLocal = false;
     if (OnLocalName) OnLocalName(*this, absolute, {}, localName, isLocal);
     cursor.ParamIdx = IndexOf(tag, *code);

@@ -190,10 +190,10 @@ void TReProcess::PrepareParser(TParseMode mode) {
         parser_->DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
         InstallDialProtectPage(*parser_, *site_, DialProtectSource);
     }
-    parser_->OnLocalName = [this](TAbstractStripParser&, const std::string& address,
+    parser_->OnLocalName = [this](TAbstractStripParser& sender, const std::string& address,
                                   const std::string& postData, std::string& localName,
                                   bool& isLocal) {
-        isLocal = LookUp(address, postData, localName);
+        isLocal = LookUp(address, postData, sender.ProposedLocalName(address), localName);
     };
     parser_->OnLink = [this](TAbstractStripParser&, const std::string& address,
                              const std::string& postData, const std::string& localName, int,
@@ -301,13 +301,12 @@ void TReProcess::ParseFile(TParseMode mode, PFileData& entry, const std::string&
 }
 
 bool TReProcess::LookUp(const std::string& address, const std::string& postData,
-                        std::string& localName) {
-    const std::string proposed = localName;
-    if (LinkLookup(*site_, *files_, address, postData, localName)) return true;
+                        const std::string& proposed, std::string& localName) {
+    const auto proposedName = [&proposed] { return proposed; };
+    if (LinkLookup(*site_, *files_, address, postData, proposedName, localName)) return true;
     const std::string indexless = StripIndexName(address);
     if (indexless == address) return false;
-    localName = proposed;
-    return LinkLookup(*site_, *files_, indexless, postData, localName);
+    return LinkLookup(*site_, *files_, indexless, postData, proposedName, localName);
 }
 
 void TReProcess::LinkFound(const std::string& address, const std::string& postData,

@@ -118,7 +118,9 @@ private:
     void ProcessEntry(TParseMode mode, int index);
     void ParseFile(TParseMode mode, PFileData& entry, const std::string& name);
     void PrepareParser(TParseMode mode);
-    bool LookUp(const std::string& address, const std::string& postData, std::string& localName);
+    // proposed: the local name address would get.
+    bool LookUp(const std::string& address, const std::string& postData,
+                const std::string& proposed, std::string& localName);
     void LinkFound(const std::string& address, const std::string& postData,
                    const std::string& localPath, std::uint8_t isPage, std::uint8_t kind,
                    const std::string& actionName);

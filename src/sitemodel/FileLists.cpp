@@ -400,25 +400,36 @@ bool InList(TFileList& list, int index) {
     return index >= 0 && index < list.Count();
 }
 
-int Resolve(TFileList& list, int index, int depth, std::unordered_set<int>& seen) {
+bool WillHaveFile(FileStatus status) {
+    return HasFile(status) || status == FileStatus::NewWaiting || status == FileStatus::Downloading;
+}
+
+int Resolve(TFileList& list, int index, int depth, std::unordered_set<int>& seen, bool planned) {
     seen.insert(index);
     const TFileDataHandle entry = list.Get(index);
     if (depth < kMaxRedirectDepth) {
         for (const int next : {entry->GetRedirectsTo(), entry->GetRedirectsTo2()}) {
             if (!InList(list, next) || seen.contains(next)) continue;
-            const int found = Resolve(list, next, depth + 1, seen);
+            const int found = Resolve(list, next, depth + 1, seen, planned);
             if (found >= 0) return found;
         }
     }
-    return HasFile(entry->GetStatus()) ? index : -1;
+    const FileStatus status = entry->GetStatus();
+    return (planned ? WillHaveFile(status) : HasFile(status)) ? index : -1;
 }
 
 }  // namespace
 
-int ResolveRedirectIndex(TFileList& list, int index) {
+int ResolveRedirectIndex(TFileList& list, int index, bool planned) {
     if (!InList(list, index)) return -1;
+    const TFileDataHandle entry = list.Get(index);
+    if (entry->GetRedirectsTo() < 0 && entry->GetRedirectsTo2() < 0) {
+        // Most entries: no set to build.
+        const FileStatus status = entry->GetStatus();
+        return (planned ? WillHaveFile(status) : HasFile(status)) ? index : -1;
+    }
     std::unordered_set<int> seen;
-    return Resolve(list, index, 0, seen);
+    return Resolve(list, index, 0, seen, planned);
 }
 
 TFileDataHandle ResolveRedirect(TFileList& list, const PFileData& handle) {

@@ -332,8 +332,10 @@ TFileDataHandle Find(TFileList& list, std::string_view address, std::string_view
 // through RedirectsTo, then RedirectsTo2, at most 100 deep, the first entry
 // whose file is there (Success, TooOld, OldWaiting, Downloadingupdate), the
 // entry itself when no redirect leads to one. Each entry is looked at once, so
-// a cycle of redirects ends. -1 when none.
-int ResolveRedirectIndex(TFileList& list, int index);
+// a cycle of redirects ends. -1 when none. With planned, an entry still to be
+// fetched (NewWaiting, Downloading) counts as one whose file is there: the
+// answer of a run that has not ended yet.
+int ResolveRedirectIndex(TFileList& list, int index, bool planned = false);
 // The same on handles; an empty handle when none.
 TFileDataHandle ResolveRedirect(TFileList& list, const PFileData& handle);
 

@@ -27,10 +27,12 @@ protected:
         site_.SetFolder(folder_);
         site_.SetRemoteRoot("http://host/");
         PointParserAtSite(parser_, site_);
-        parser_.OnLocalName = [this](TAbstractStripParser&, const std::string& address,
+        parser_.OnLocalName = [this](TAbstractStripParser& sender, const std::string& address,
                                      const std::string& postData, std::string& localName,
                                      bool& isLocal) {
-            isLocal = LinkLookup(site_, files_, address, postData, localName);
+            isLocal = LinkLookup(
+                site_, files_, address, postData, [&] { return sender.ProposedLocalName(address); },
+                localName);
         };
     }
 
@@ -262,9 +264,12 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
         SCOPED_TRACE(c.link + " [" + c.postData + "]");
         site_.SetRewriteHttps(c.rewriteHttps);
         site_.SetIgnoreQuery(c.ignoreQuery);
-        std::string localName = c.proposed.empty() ? URLToLocalPath(c.link, folder_, "http://host/")
-                                                   : folder_ + c.proposed;
-        const bool found = LinkLookup(site_, files_, c.link, c.postData, localName);
+        const std::string proposed = c.proposed.empty()
+                                         ? URLToLocalPath(c.link, folder_, "http://host/")
+                                         : folder_ + c.proposed;
+        std::string localName;
+        const bool found = LinkLookup(
+            site_, files_, c.link, c.postData, [&] { return proposed; }, localName);
         EXPECT_EQ(found, !c.expected.empty());
         EXPECT_EQ(localName, c.expected.empty() ? "" : folder_ + c.expected);
     }
@@ -273,9 +278,10 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
 TEST_F(LinkLookupTest, ALocalFileLinkIsHeldOnlyInsideTheSiteFolder) {
     std::string localName = "ignored";
     const std::string inside = "file://" + folder_ + "f.html";
-    EXPECT_TRUE(LinkLookup(site_, files_, inside, "", localName));
+    const auto proposed = [] { return std::string("ignored"); };
+    EXPECT_TRUE(LinkLookup(site_, files_, inside, "", proposed, localName));
     EXPECT_EQ(localName, inside);
-    EXPECT_FALSE(LinkLookup(site_, files_, "file:///elsewhere/f.html", "", localName));
+    EXPECT_FALSE(LinkLookup(site_, files_, "file:///elsewhere/f.html", "", proposed, localName));
 }
 
 TEST(PointParserAtSite, TakesTheRootFromTheSiteOrItsFirstStartAddress) {

@@ -80,10 +80,11 @@ struct Site {
         parser.SiteFolder = "/site/";
         parser.RootAddress = kPage;
         parser.DialProtectPage = "/site/Quillon/protected.html";
-        parser.OnLocalName = [this](TAbstractStripParser&, const std::string& address,
-                                    const std::string&, std::string&, bool& isLocal) {
+        parser.OnLocalName = [this](TAbstractStripParser& sender, const std::string& address,
+                                    const std::string&, std::string& localName, bool& isLocal) {
             asked.push_back(address);
             isLocal = holdsAll;
+            if (isLocal) localName = sender.ProposedLocalName(address);
         };
         holdsAll = local;
         parser.OnLink = [this](TAbstractStripParser&, const std::string& address,

@@ -278,10 +278,12 @@ protected:
         TFastStripParser parser;
         PointParserAtSite(parser, *site_);
         parser.DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
-        parser.OnLocalName = [&](TAbstractStripParser&, const std::string& address,
+        parser.OnLocalName = [&](TAbstractStripParser& sender, const std::string& address,
                                  const std::string& postData, std::string& localName,
                                  bool& isLocal) {
-            isLocal = LinkLookup(*site_, *list, address, postData, localName);
+            isLocal = LinkLookup(
+                *site_, *list, address, postData, [&] { return sender.ProposedLocalName(address); },
+                localName);
         };
         for (int i = 0; i < list->Count(); ++i) {
             const TFileDataHandle entry = list->Get(i);
