@@ -197,6 +197,9 @@ public:
     // records, with a rewrite walk's changes, into pageFile below SiteFolder.
     void Read(TDataType type, const std::string& inputFile, int level,
               const std::string& pageAddress, const std::string& pageFile);
+    // Read on a text in memory; nothing is logged.
+    void ReadText(TDataType type, std::string_view text, int level, const std::string& pageAddress,
+                  const std::string& pageFile);
     void Walk(TParseMode mode);
     void Write(const std::string& pageFile);
 

@@ -172,13 +172,8 @@ void TFastStripParser::ParseCSS(TParseMode mode, const std::string& inputFile, i
 std::string TFastStripParser::ParseText(TParseMode mode, TDataType type, std::string_view text,
                                         int level, const std::string& pageAddress,
                                         const std::string& pageFile) {
-    BeginParse(mode, {}, level, pageAddress, pageFile);
-    tokenizer_.DocumentAddress = pageAddress;
-    tokenizer_.ReadHTMLString(text, type);
-    type_ = type;
-    marksRemoved_ = false;
-    RemoveMarksOnce();
-    RunPasses();
+    ReadText(type, text, level, pageAddress, pageFile);
+    Walk(mode);
     return mode == pmRewrite ? tokenizer_.WriteHTMLString() : std::string();
 }
 
@@ -195,6 +190,15 @@ void TFastStripParser::Read(TDataType type, const std::string& inputFile, int le
     BeginParse(Mode(), inputFile, level, pageAddress, pageFile);
     tokenizer_.DocumentAddress = pageAddress;
     tokenizer_.ReadHTMLFile(inputFile, type);
+    type_ = type;
+    marksRemoved_ = false;
+}
+
+void TFastStripParser::ReadText(TDataType type, std::string_view text, int level,
+                                const std::string& pageAddress, const std::string& pageFile) {
+    BeginParse(Mode(), {}, level, pageAddress, pageFile);
+    tokenizer_.DocumentAddress = pageAddress;
+    tokenizer_.ReadHTMLString(text, type);
     type_ = type;
     marksRemoved_ = false;
 }
