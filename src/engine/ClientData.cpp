@@ -580,8 +580,8 @@ void TClientData::LocationChange(const std::string& address, int connection) {
     try {
         std::string newValue;
         bool isLocal = false;
-        Parser.ProcessURL(address, entry->GetDLActionName(), 0, flags & ffStartAddress, newValue,
-                          isLocal);
+        Parser.ProcessURL(address, entry->GetDLActionName(), ltEmbedded, flags & ffStartAddress,
+                          newValue, isLocal);
     } catch (const std::exception& error) {
         Log("Error following redirect to " + address + ": " + error.what());
     }

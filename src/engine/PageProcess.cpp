@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/SiteLogs.h"
+#include "engine/WebActionPerform.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Globals.h"
 #include "foundation/Logging.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
-#include "html/WebActionPerform.h"
 #include "sitemodel/FileLists.h"
 #include "sitemodel/QlnUtils.h"
 #include "sitemodel/Site.h"
@@ -150,7 +151,7 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
     const std::string actionName = entry->GetDLActionName();
     if (actionName.empty()) return;
     if (const TWebAction* action = site.WebActions().Find(actionName))
-        PerformWebAction(*action, files, index, parser);
+        PerformWebAction(*action, entry->GetURL(), parser);
 }
 
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
@@ -210,6 +211,7 @@ void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {
     parser.SiteFolder = site.Folder();
     if (site.RewriteHttps()) parser.AllowHTTPS = true;
     parser.RewriteHttps = site.RewriteHttps();
+    parser.DialProtection = Settings().DialProtection;
 }
 
 }  // namespace quillon

@@ -111,15 +111,8 @@ void TFastHTMLParser::Clear() {
     text_.clear();
 }
 
-int TFastHTMLParser::TagCount() const {
-    return static_cast<int>(listEnd_ == kNoListEnd ? tagStore_.Count() : listEnd_);
-}
-
-TTagData& TFastHTMLParser::Tag(int index) const {
-    if (index < 0 || index >= TagCount()) {
-        throw std::out_of_range("TFastHTMLParser.Tag: index out of range");
-    }
-    return tagStore_.At(static_cast<std::size_t>(index));
+void TFastHTMLParser::ThrowTagIndex() {
+    throw std::out_of_range("TFastHTMLParser.Tag: index out of range");
 }
 
 void TFastHTMLParser::ReadText(TDataType type) {

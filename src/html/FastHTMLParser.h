@@ -81,9 +81,15 @@ public:
 
     // The records in the order they were made: document order, except that a
     // ttScript or ttCSS record stands where its first entry was found.
-    int TagCount() const;
+    int TagCount() const {
+        return static_cast<int>(listEnd_ == kNoListEnd ? tagStore_.Count() : listEnd_);
+    }
     // 0-based; std::out_of_range outside the list.
-    TTagData& Tag(int index) const;
+    TTagData& Tag(int index) const {
+        if (index < 0 || index >= TagCount()) [[unlikely]]
+            ThrowTagIndex();
+        return tagStore_.At(static_cast<std::size_t>(index));
+    }
 
     // A new iterator over this parser's records, owned by the parser. It keeps
     // its settings across reads.
@@ -140,6 +146,7 @@ private:
     friend class TParamData;
 
     char At(int position) const { return text_[static_cast<std::size_t>(position - 1)]; }
+    [[noreturn]] static void ThrowTagIndex();
     void CheckTextLength(std::size_t length) const;
     void ReadText(TDataType type);  // the reader for the type, then the plug-ins
     void ReadHTML();
@@ -179,5 +186,31 @@ private:
     std::int32_t scriptID_;
     std::int32_t styleID_;
 };
+
+// The accessors of the records that walks call for every record, here where
+// the parser's stores are known.
+
+inline TFastHTMLParser& TTagData::Parser() const {
+    return TRecordArena<TTagData, TFastHTMLParser>::OwnerOf(*this);
+}
+
+inline TParamData& TTagData::Param(int index) const {
+    if (index < 0 || index >= ParamCount()) [[unlikely]]
+        ThrowParamIndex();
+    const auto i = static_cast<std::size_t>(index);
+    const TFastHTMLParser& parser = Parser();
+    return paramCount_ == kOwnList ? *parser.paramLists_[firstParam_][i]
+                                   : parser.paramStore_.At(firstParam_ + i);
+}
+
+inline TTagData* TParamData::SubParams() const {
+    return subParams_ < 0 ? nullptr
+                          : &owner_->Parser().tagStore_.At(static_cast<std::size_t>(subParams_));
+}
+
+inline std::string_view TParamData::ValueText() const {
+    if (changes_ && !changes_->NewValue.empty()) return changes_->NewValue;
+    return ValueOffset >= 0 ? owner_->Parser().Slice(ValueOffset, ValueLength) : std::string_view();
+}
 
 }  // namespace quillon

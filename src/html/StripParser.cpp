@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/Globals.h"
 #include "foundation/Logging.h"
 #include "foundation/MimeTypes.h"
 #include "foundation/NetUtils.h"
@@ -68,10 +67,6 @@ std::string ValueScheme(std::string_view value) {
 
 }  // namespace
 
-int TAbstractStripParser::DialLevel() {
-    return static_cast<int>(Settings().DialProtection);
-}
-
 void TAbstractStripParser::BeginParse(TParseMode mode, const std::string& inputFile, int level,
                                       const std::string& pageAddress, const std::string& pageFile) {
     mode_ = mode;
@@ -112,7 +107,7 @@ bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
 
 bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
                                        std::string_view postData, std::string_view actionName,
-                                       int type, std::uint8_t kind, std::string& newValue,
+                                       TLinkType type, std::uint8_t kind, std::string& newValue,
                                        bool& isLocal) {
     isLocal = false;
     if (!HasAddressScheme(value)) {
@@ -145,12 +140,13 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
 
     newValue = absolute + fragment;
     const bool page =
-        type == 1 || (type == 2 && (place == lpAddress || place == lpHref || place == lpBaseHref));
+        type == ltPage ||
+        (type == ltByPlace && (place == lpAddress || place == lpHref || place == lpBaseHref));
     const std::uint8_t reportedKind =
         page || place == lpLinkedFile ? kind : static_cast<std::uint8_t>(kind | lkEmbedded);
     if (OnLink) {
         OnLink(*this, absolute, std::string(postData), ProposedLocalName(absolute), Level,
-               page ? 1 : 0, reportedKind, std::string(actionName));
+               page ? ltPage : ltEmbedded, reportedKind, std::string(actionName));
     }
     return true;
 }
@@ -160,7 +156,7 @@ std::string TAbstractStripParser::ProposedLocalName(const std::string& address) 
 }
 
 void TAbstractStripParser::ProcessURL(std::string_view address, std::string_view actionName,
-                                      int type, std::uint8_t kind, std::string& newValue,
+                                      TLinkType type, std::uint8_t kind, std::string& newValue,
                                       bool& isLocal) {
     ProcessLink(address, lpAddress, {}, actionName, type, kind, newValue, isLocal);
 }

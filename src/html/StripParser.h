@@ -12,8 +12,8 @@
 //   quillonattrwas  the name of a disabled attribute, which now bears this name
 //   quillonlinkwas  the disabled attribute's value, after it
 //
-// Dial protection (the DialProtection setting, read at each use) turns links
-// that would go on line into prompts, or disables them.
+// Dial protection (DialProtection, which the owner sets from the program's
+// settings) turns links that would go on line into prompts, or disables them.
 //
 // Values are only turned into addresses when their scheme is http, https
 // (while AllowHTTPS is on) or file, or when they have none; "javascript:",
@@ -27,6 +27,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "foundation/Globals.h"
 #include "html/FastHTMLParser.h"
 #include "html/ParseIterator.h"
 #include "html/TagData.h"
@@ -35,8 +36,21 @@ namespace quillon {
 
 enum TParseMode : std::uint8_t { pmDiscover = 0, pmRewrite = 1 };
 
-// The kind flag that OnLink sets for embedded objects (images, style urls,
-// script strings ...): the file-list entry's "embedded object, never parsed".
+// How discover mode reports an address: OnLink's isPage is ltPage for a link
+// to be followed as a page and ltEmbedded for a resource; ProcessLink's type
+// may also leave it to the place of the value.
+enum TLinkType : std::uint8_t {
+    ltEmbedded = 0,  // a resource; ProcessLink adds lkEmbedded to its kind
+    ltPage = 1,
+    ltByPlace = 2,  // decided by the TLinkPlace of the value
+};
+
+// The kind flags that OnLink hands on; the download job keeps them as the
+// file-list entry's flags, which have the same values.
+inline constexpr std::uint8_t lkNone = 0;
+// A start address or a form submission: fetched whatever the range rules say.
+inline constexpr std::uint8_t lkStartAddress = 8;
+// An embedded object (images, style urls, script strings ...), never parsed.
 inline constexpr std::uint8_t lkEmbedded = 16;
 
 // The dial-protection page that the parse thread puts in a site's data folder.
@@ -46,11 +60,12 @@ class TAbstractStripParser;
 
 // OnLink(sender, address, postData, localName, level, isPage, kind,
 // actionName): address is absolute, without fragment; localName is the path
-// the address would have below SiteFolder; level is the parser's Level.
+// the address would have below SiteFolder; level is the parser's Level;
+// isPage is ltPage or ltEmbedded; kind holds lk flags.
 using TLinkEvent =
     std::function<void(TAbstractStripParser& sender, const std::string& address,
                        const std::string& postData, const std::string& localName, int level,
-                       std::uint8_t isPage, std::uint8_t kind, const std::string& actionName)>;
+                       TLinkType isPage, std::uint8_t kind, const std::string& actionName)>;
 
 // OnLocalName(sender, address, postData, localName, isLocal): localName comes
 // in empty and is set to the full path of the local copy; the handler sets
@@ -86,6 +101,8 @@ public:
     std::string RootAddress;      // addresses below it map to files below SiteFolder
     std::string DialProtectPage;  // local path of the dial-protection page
     bool AllowHTTPS = true;       // "https" values count as links
+    // The dial-protection level of rewrite walks (the DialProtection setting).
+    TDialProtection DialProtection = dpNone;
     // Turn "https://" values into "http://" ones (the site's rewritehttps).
     // Off, secure addresses stay secure.
     bool RewriteHttps = false;
@@ -115,18 +132,18 @@ public:
 
     // ProcessLink for an address given as text, with no postData; a site
     // download hands redirection targets to it.
-    virtual void ProcessURL(std::string_view address, std::string_view actionName, int type,
+    virtual void ProcessURL(std::string_view address, std::string_view actionName, TLinkType type,
                             std::uint8_t kind, std::string& newValue, bool& isLocal);
 
     // Resolves value and, in discover mode, reports it through OnLink; in
     // rewrite mode asks OnLocalName and gives newValue: the path relative to
     // the page when local (a place in the page itself as its bare fragment),
-    // else the absolute address with its fragment. type 1 reports a page,
-    // type 2 lets the place decide, type 0 reports an embedded object. False,
+    // else the absolute address with its fragment; discover mode reports it
+    // as type says and with the kind flags given (see TLinkType). False,
     // with newValue = value and nothing reported, for a value whose scheme is
     // not an address scheme.
     bool ProcessLink(std::string_view value, TLinkPlace place, std::string_view postData,
-                     std::string_view actionName, int type, std::uint8_t kind,
+                     std::string_view actionName, TLinkType type, std::uint8_t kind,
                      std::string& newValue, bool& isLocal);
 
     // The path address would have below SiteFolder (URLToLocalPath).
@@ -152,8 +169,8 @@ protected:
     // DialProtectLink in rewrite mode and puts "file:///" before PageFile.
     void BeginParse(TParseMode mode, const std::string& inputFile, int level,
                     const std::string& pageAddress, const std::string& pageFile);
-    // The dial-protection setting, 0 to 4.
-    static int DialLevel();
+    // DialProtection as the number the passes compare, 0 to 4.
+    int DialLevel() const { return DialProtection; }
     // The value as an address to resolve: white space around it, tabs and line
     // breaks in it removed, "\" made "/", "//" given the page's scheme and,
     // with RewriteHttps, "https" made "http".
@@ -258,16 +275,22 @@ private:
     bool IsLinkAttribute(const TTagData& tag, std::int32_t name) const;
     TLinkPlace PlaceOf(const TTagData& tag, std::int32_t name) const;
 
-    // Every attribute of Opening, Closing and Closed tags that was neither
-    // inserted nor deleted, in document order, on attributes_. The visitor may
-    // insert attributes behind the current one when it moves the iterator past
-    // them.
+    // Every attribute of the Opening, Closing and Closed tags whose name
+    // number tagWanted accepts that was neither inserted nor deleted, in
+    // document order, as visit(attributes_, tag, attribute) with attributes_
+    // standing on it. The visitor may insert attributes behind the current one
+    // when it moves the iterator past them.
+    template <typename TagWanted, typename Visit>
+    void ForEachAttributeOf(TagWanted tagWanted, Visit visit);
     template <typename Visit>
-    void ForEachAttribute(Visit visit);
-    // Every script string or CSS url of iterator's kind, in top-level records
-    // and attribute values alike.
+    void ForEachAttribute(Visit visit) {
+        ForEachAttributeOf([](std::int32_t) { return true; }, visit);
+    }
+    // Every script string (type ttScript) or CSS url (ttCSS), in top-level
+    // records and attribute values alike, in document order, as
+    // visit(entries_, entry) with entries_ standing on it.
     template <typename Visit>
-    static void ForEachEntry(TParseIterator& iterator, Visit visit);
+    void ForEachEntry(TTagType type, Visit visit);
 
     // The new value of a script string or CSS url; empty to leave it.
     std::string EmbeddedValue(const std::string& value);
@@ -297,30 +320,51 @@ private:
     TFastHTMLParser tokenizer_;
     TDataType type_ = dtHTML;  // of the reading the walks run over
     bool marksRemoved_ = false;
-    TParseIterator& attributes_;  // tags, not their sub-records
-    TParseIterator& scripts_;     // ttScript records and sub-records
-    TParseIterator& styles_;      // ttCSS records and sub-records
+    // Where the walks stand: attributes_ on tags, entries_ on script strings
+    // and CSS urls.
+    TParseIterator& attributes_;
+    TParseIterator& entries_;
     // Attributes a special pass has dealt with; ProcessLinks keeps off them.
     std::unordered_set<const TParamData*> handled_;
     // Attributes the undo gave an unquoted value (written quoted by the writer).
     std::unordered_set<const TParamData*> restoredBare_;
 };
 
-template <typename Visit>
-void TFastStripParser::ForEachAttribute(Visit visit) {
-    for (bool more = attributes_.FirstParam(); more; more = attributes_.NextParam()) {
-        TParamData& param = attributes_.CurrentParam();
-        const TModState state = param.EffectiveState();
-        if (state != msNew && state != msDeleted) visit(attributes_, param);
+template <typename TagWanted, typename Visit>
+void TFastStripParser::ForEachAttributeOf(TagWanted tagWanted, Visit visit) {
+    TParseIterator& at = attributes_;
+    at.SubParamIdx = -1;
+    for (at.TagIdx = 0; at.TagIdx < tokenizer_.TagCount(); ++at.TagIdx) {
+        TTagData& tag = tokenizer_.Tag(at.TagIdx);
+        if (tag.TagType > ttClosed || tag.State == msDeleted || !tagWanted(tag.NameID)) continue;
+        for (at.ParamIdx = 0; at.ParamIdx < tag.ParamCount(); ++at.ParamIdx) {
+            TParamData& param = tag.Param(at.ParamIdx);
+            const TModState state = param.EffectiveState();
+            if (state != msNew && state != msDeleted) visit(at, tag, param);
+        }
     }
 }
 
 template <typename Visit>
-void TFastStripParser::ForEachEntry(TParseIterator& iterator, Visit visit) {
-    for (bool record = iterator.FirstTag(); record; record = iterator.NextTag()) {
-        for (bool entry = iterator.FirstParamInTag(); entry; entry = iterator.NextParamInTag()) {
-            visit(iterator, iterator.CurrentParam());
+void TFastStripParser::ForEachEntry(TTagType type, Visit visit) {
+    TParseIterator& at = entries_;
+    for (at.TagIdx = 0; at.TagIdx < tokenizer_.TagCount(); ++at.TagIdx) {
+        const TTagData& tag = tokenizer_.Tag(at.TagIdx);
+        if (tag.State == msDeleted) continue;
+        if (tag.TagType == type) {
+            at.SubParamIdx = -1;
+            for (at.ParamIdx = 0; at.ParamIdx < tag.ParamCount(); ++at.ParamIdx)
+                visit(at, tag.Param(at.ParamIdx));
+            continue;
         }
+        for (at.ParamIdx = 0; at.ParamIdx < tag.ParamCount(); ++at.ParamIdx) {
+            const TParamData& param = tag.Param(at.ParamIdx);
+            const TTagData* values = param.SubParams();
+            if (!values || values->TagType != type || param.State == msDeleted) continue;
+            for (at.SubParamIdx = 0; at.SubParamIdx < values->ParamCount(); ++at.SubParamIdx)
+                visit(at, values->Param(at.SubParamIdx));
+        }
+        at.SubParamIdx = -1;
     }
 }
 

@@ -141,18 +141,7 @@ TFastStripParser::TNames::TNames()
                      url} {}
 
 TFastStripParser::TFastStripParser()
-    : attributes_(tokenizer_.NewIterator()),
-      scripts_(tokenizer_.NewIterator()),
-      styles_(tokenizer_.NewIterator()) {
-    attributes_.FilterTagTypes = true;
-    attributes_.TagTypes = TagTypeBit(ttOpening) | TagTypeBit(ttClosing) | TagTypeBit(ttClosed);
-    for (TParseIterator* iterator : {&scripts_, &styles_}) {
-        iterator->FilterTagTypes = true;
-        iterator->SearchSubParams = true;
-    }
-    scripts_.TagTypes = TagTypeBit(ttScript);
-    styles_.TagTypes = TagTypeBit(ttCSS);
-}
+    : attributes_(tokenizer_.NewIterator()), entries_(tokenizer_.NewIterator()) {}
 
 void TFastStripParser::Parse(TParseMode mode, const std::string& inputFile, int level,
                              const std::string& pageAddress, const std::string& pageFile) {
@@ -277,12 +266,10 @@ TLinkPlace TFastStripParser::PlaceOf(const TTagData& tag, std::int32_t name) con
 // Browsers resolve every address of a page against its first base tag,
 // wherever the address stands.
 void TFastStripParser::FindBaseAddress() {
-    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
-        if (!BaseAddress.empty() || iterator.CurrentTag().NameID != names_.base ||
-            param.EffectiveNameID() != names_.href) {
-            return;
-        }
-        const std::string value = param.GetValue();
+    const auto isBase = [this](std::int32_t tag) { return tag == names_.base; };
+    ForEachAttributeOf(isBase, [this](TParseIterator&, TTagData&, TParamData& param) {
+        if (!BaseAddress.empty() || param.EffectiveNameID() != names_.href) return;
+        const std::string_view value = param.ValueText();
         if (value.empty() || !IsLink(value) || !HasAddressScheme(value)) return;
         const std::string address = CleanAddress(value);
         BaseAddress = ResolveURL(address.substr(0, address.find('#')), PageAddress);
@@ -290,10 +277,10 @@ void TFastStripParser::FindBaseAddress() {
 }
 
 void TFastStripParser::ProcessMetaRefresh() {
-    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
-        TTagData& tag = iterator.CurrentTag();
-        if (tag.NameID != names_.meta || param.EffectiveNameID() != names_.httpEquiv ||
-            !SameText(param.GetValue(), "refresh")) {
+    const auto isMeta = [this](std::int32_t tag) { return tag == names_.meta; };
+    ForEachAttributeOf(isMeta, [this](TParseIterator& iterator, TTagData& tag, TParamData& param) {
+        if (param.EffectiveNameID() != names_.httpEquiv ||
+            !SameText(param.ValueText(), "refresh")) {
             return;
         }
         // The first content (or url) after http-equiv, else the one before it:
@@ -327,7 +314,7 @@ void TFastStripParser::ProcessMetaRefresh() {
         const std::string address = value.substr(start, end - start);
         std::string newAddress;
         bool isLocal = false;
-        if (!ProcessLink(address, lpAddress, {}, {}, 2, 0, newAddress, isLocal) ||
+        if (!ProcessLink(address, lpAddress, {}, {}, ltByPlace, lkNone, newAddress, isLocal) ||
             Mode() != pmRewrite) {
             return;
         }
@@ -350,7 +337,8 @@ std::string TFastStripParser::EmbeddedValue(const std::string& value) {
     if (value.empty() || IsDialProtected(value)) return {};
     std::string newValue;
     bool isLocal = false;
-    if (!ProcessLink(value, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) || Mode() != pmRewrite) {
+    if (!ProcessLink(value, lpEmbedded, {}, {}, ltByPlace, lkNone, newValue, isLocal) ||
+        Mode() != pmRewrite) {
         return {};
     }
     if (!isLocal && DialLevel() > 2 && KeepOriginals) {
@@ -360,12 +348,13 @@ std::string TFastStripParser::EmbeddedValue(const std::string& value) {
 }
 
 void TFastStripParser::ProcessScripts() {
-    ForEachEntry(scripts_, [this](TParseIterator& iterator, TParamData& entry) {
-        const std::string value = UnescapeSlashes(entry.GetValue());
+    ForEachEntry(ttScript, [this](TParseIterator& iterator, TParamData& entry) {
+        const std::string value = UnescapeSlashes(entry.ValueText());
         if (!LooksLikeURL(value) || PrecededByPlus(iterator) || IsDialProtected(value)) return;
         std::string newValue;
         bool isLocal = false;
-        if (!ProcessLink(value, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) || Mode() != pmRewrite)
+        if (!ProcessLink(value, lpEmbedded, {}, {}, ltByPlace, lkNone, newValue, isLocal) ||
+            Mode() != pmRewrite)
             return;
         // A string is program data as much as an address: it is changed to
         // point at a local copy, or to keep a saved page from going on line,
@@ -381,7 +370,7 @@ void TFastStripParser::ProcessScripts() {
 }
 
 void TFastStripParser::ProcessCSS() {
-    ForEachEntry(styles_, [this](TParseIterator&, TParamData& entry) {
+    ForEachEntry(ttCSS, [this](TParseIterator&, TParamData& entry) {
         const std::string newValue = EmbeddedValue(entry.GetValue());
         if (!newValue.empty()) entry.SetValue(newValue);
     });
@@ -438,7 +427,8 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
     const std::string absolute = ResolveURL(
         CleanAddress(code->GetValue()), codebaseAddress.empty() ? ResolveBase() : codebaseAddress);
     if (!rewrite) {
-        if (OnLink) OnLink(*this, absolute, {}, ProposedLocalName(absolute), Level, 0, 0, {});
+        if (OnLink)
+            OnLink(*this, absolute, {}, ProposedLocalName(absolute), Level, ltEmbedded, lkNone, {});
         return;
     }
     std::string localName;
@@ -455,24 +445,23 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
 }
 
 void TFastStripParser::ProcessEmbed() {
-    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
-        const std::int32_t tag = iterator.CurrentTag().NameID;
-        if (tag != names_.param && tag != names_.embed) return;
+    const auto isEmbedded = [this](std::int32_t tag) {
+        return tag == names_.param || tag == names_.embed;
+    };
+    ForEachAttributeOf(isEmbedded, [this](TParseIterator& iterator, TTagData&, TParamData& param) {
         const std::int32_t name = param.EffectiveNameID();
         // A param's value is mostly a setting ("high", "true"); only an
         // address-like one is a link.
-        if (name == names_.src || (name == names_.value && LooksLikeURL(param.GetValue()))) {
+        if (name == names_.src || (name == names_.value && LooksLikeURL(param.ValueText()))) {
             ProcessTagValue(iterator);
         }
     });
 }
 
 void TFastStripParser::ProcessForms() {
-    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
-        if (iterator.CurrentTag().NameID == names_.form &&
-            param.EffectiveNameID() == names_.action) {
-            ProcessTagValue(iterator);
-        }
+    const auto isForm = [this](std::int32_t tag) { return tag == names_.form; };
+    ForEachAttributeOf(isForm, [this](TParseIterator& iterator, TTagData&, TParamData& param) {
+        if (param.EffectiveNameID() == names_.action) ProcessTagValue(iterator);
     });
 }
 
@@ -481,7 +470,7 @@ void TFastStripParser::ProcessTagValue(TParseIterator& iterator) {
     handled_.insert(&param);
     std::string newValue;
     bool isLocal = false;
-    if (!ProcessLink(param.GetValue(), lpEmbedded, {}, {}, 2, 0, newValue, isLocal) ||
+    if (!ProcessLink(param.ValueText(), lpEmbedded, {}, {}, ltByPlace, lkNone, newValue, isLocal) ||
         Mode() != pmRewrite) {
         return;
     }
@@ -494,9 +483,9 @@ void TFastStripParser::ProcessTagValue(TParseIterator& iterator) {
 }
 
 void TFastStripParser::ProcessLinks() {
-    ForEachAttribute([this](TParseIterator& iterator, TParamData& param) {
+    ForEachAttribute([this](TParseIterator& iterator, TTagData& tag, TParamData& param) {
         const std::int32_t name = param.EffectiveNameID();
-        if (handled_.contains(&param) || !IsLinkAttribute(iterator.CurrentTag(), name)) return;
+        if (!IsLinkAttribute(tag, name) || handled_.contains(&param)) return;
         if (name == names_.srcset) {
             ProcessSrcSet(iterator);
         } else {
@@ -508,7 +497,8 @@ void TFastStripParser::ProcessLinks() {
 void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t name) {
     TParamData& param = iterator.CurrentParam();
     TTagData& tag = iterator.CurrentTag();
-    const std::string value = param.GetValue();
+    // Read before any change to the attribute.
+    const std::string_view value = param.ValueText();
     const bool rewrite = Mode() == pmRewrite;
     if (!IsLink(value)) {
         // News and secure addresses that may not be followed go to the
@@ -516,14 +506,15 @@ void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t n
         if (rewrite && !IsMailto(value) && !value.empty() && value.front() != '#' &&
             DialLevel() > 0) {
             GiveQuote(param);
-            StoreValue(iterator, DialProtectLink + std::string(kProtectMark) + value);
+            StoreValue(iterator, DialProtectLink + std::string(kProtectMark) + std::string(value));
         }
         return;
     }
     const TLinkPlace place = PlaceOf(tag, name);
     std::string newValue;
     bool isLocal = false;
-    if (!ProcessLink(value, place, {}, {}, 2, 0, newValue, isLocal) || !rewrite) return;
+    if (!ProcessLink(value, place, {}, {}, ltByPlace, lkNone, newValue, isLocal) || !rewrite)
+        return;
     GiveQuote(param);
     if (place == lpBaseHref) {
         // Rewritten links are relative to the page file or absolute; a base
@@ -557,7 +548,7 @@ void TFastStripParser::ProcessSrcSet(TParseIterator& iterator) {
         const std::string address = value.substr(start, length);
         std::string newValue;
         bool isLocal = false;
-        if (ProcessLink(address, lpEmbedded, {}, {}, 2, 0, newValue, isLocal) &&
+        if (ProcessLink(address, lpEmbedded, {}, {}, ltByPlace, lkNone, newValue, isLocal) &&
             Mode() == pmRewrite) {
             rewritten += SrcSetAddress(newValue);
             changed = true;

@@ -142,8 +142,7 @@ void TFastStripParser::RemoveQuillonTags() {
         SetValueQuoted(target, keeper.GetValue(), keeper.GetQuote());
         if (keeper.GetQuote() == 0 && keeper.ValueOffset >= 0) restoredBare_.insert(&target);
     };
-    ForEachAttribute([this, &restore](TParseIterator& iterator, TParamData& param) {
-        TTagData& tag = iterator.CurrentTag();
+    ForEachAttribute([this, &restore](TParseIterator& iterator, TTagData& tag, TParamData& param) {
         const int c = iterator.ParamIdx;
         const std::int32_t name = param.NameID;
         if (name == names_.quillonwas) {
@@ -164,7 +163,7 @@ void TFastStripParser::RemoveQuillonTags() {
             param.SetName(std::move(original));
             param.SetQuote(0);
         } else if (name == names_.onclick &&
-                   param.GetValue().find(kDialProtectMark) != std::string::npos) {
+                   param.ValueText().find(kDialProtectMark) != std::string_view::npos) {
             param.Delete();
         }
     });
@@ -172,7 +171,7 @@ void TFastStripParser::RemoveQuillonTags() {
 
 // Older versions wrote "...Dial Protect...=<address>" into script strings.
 void TFastStripParser::RemoveScriptDialProtect() {
-    ForEachEntry(scripts_, [](TParseIterator&, TParamData& entry) {
+    ForEachEntry(ttScript, [](TParseIterator&, TParamData& entry) {
         const std::string value = entry.GetValue();
         if (value.find(kDialProtectMark) == std::string::npos) return;
         const std::size_t equals = value.find('=');

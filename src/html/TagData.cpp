@@ -77,19 +77,9 @@ TParamChanges& TParamData::Changes() {
     return *changes_;
 }
 
-TTagData* TParamData::SubParams() const {
-    return subParams_ < 0 ? nullptr
-                          : &owner_->Parser().tagStore_.At(static_cast<std::size_t>(subParams_));
-}
-
 std::string TParamData::GetValue() const {
-    std::string value;
-    if (const std::string& newValue = NewValue(); !newValue.empty()) {
-        value = newValue;
-    } else if (ValueOffset >= 0) {
-        value = Owner().Parser().Slice(ValueOffset, ValueLength);
-    }
-    return Owner().TagType == ttCSS ? UnquoteCSSURL(value) : value;
+    const std::string_view value = ValueText();
+    return Owner().TagType == ttCSS ? UnquoteCSSURL(value) : std::string(value);
 }
 
 void TParamData::SetValue(std::string value) {
@@ -121,11 +111,9 @@ void TParamData::SetQuote(char quote) {
     SetState(msModified);
 }
 
-TModState TParamData::EffectiveState() const {
-    // A deletion is not undone by a change inside the value: the parameter goes.
-    if (State == msDeleted) return msDeleted;
-    if (const TTagData* values = SubParams(); values && values->Changed) return msModified;
-    return State;
+// A deletion is not undone by a change inside the value: the parameter goes.
+TModState TParamData::StateWithSubParams() const {
+    return SubParams()->Changed ? msModified : State;
 }
 
 void TParamData::SetState(TModState state) {
@@ -155,10 +143,6 @@ void TTagData::Reset(TTagType type) {
     NameID = -1;
 }
 
-TFastHTMLParser& TTagData::Parser() const {
-    return TRecordArena<TTagData, TFastHTMLParser>::OwnerOf(*this);
-}
-
 std::int32_t TTagData::NameOffset() const {
     if (TagType == ttScript || TagType == ttCSS) return 0;
     return TagNameStart(Parser().Text(), Offset);
@@ -170,13 +154,8 @@ std::int32_t TTagData::NameLength() const {
     return ReadHTMLTagName(Parser().Text(), start) - start;
 }
 
-TParamData& TTagData::Param(int index) const {
-    if (index < 0 || index >= ParamCount()) {
-        throw std::out_of_range("TTagData.Param: index out of range");
-    }
-    const auto i = static_cast<std::size_t>(index);
-    return paramCount_ == kOwnList ? *Parser().paramLists_[firstParam_][i]
-                                   : Parser().paramStore_.At(firstParam_ + i);
+void TTagData::ThrowParamIndex() {
+    throw std::out_of_range("TTagData.Param: index out of range");
 }
 
 int TTagData::OwnListSize() const {

@@ -80,12 +80,16 @@ public:
     TParamChanges& Changes();
 
     // What was found inside this attribute's value (event scripts, style
-    // urls); null when nothing was.
-    TTagData* SubParams() const;
+    // urls); null when nothing was. Defined in FastHTMLParser.h.
+    inline TTagData* SubParams() const;
 
     // NewValue when set, else the value as read (empty without one); values of
     // a ttCSS record are returned unescaped (UnquoteCSSURL).
     std::string GetValue() const;
+    // GetValue without a copy, for a parameter that is not an entry of a ttCSS
+    // record (those are escaped); valid until the value or the text changes.
+    // Defined in FastHTMLParser.h.
+    inline std::string_view ValueText() const;
     // Values of a ttCSS record are escaped (QuoteCSSURL). Marks the parameter
     // modified.
     void SetValue(std::string value);
@@ -107,7 +111,10 @@ public:
 
     // msDeleted once deleted; else msModified while SubParams holds a change;
     // else State.
-    TModState EffectiveState() const;
+    TModState EffectiveState() const {
+        if (State == msDeleted) return msDeleted;
+        return subParams_ < 0 ? State : StateWithSubParams();
+    }
     // Ignored for an inserted (msNew) parameter; marks the owner changed
     // unless the result is msOld.
     void SetState(TModState state);
@@ -119,6 +126,7 @@ private:
     void Reset(TTagData& owner);
     // Attaches the parser's record of that number and marks the owner changed.
     void SetSubParams(std::int32_t number);
+    TModState StateWithSubParams() const;
 
     TTagData* owner_ = nullptr;
     TParamChanges* changes_ = nullptr;  // the parser's; null until the first change
@@ -146,7 +154,8 @@ private:
     std::uint8_t paramCount_ = 0;  // see firstParam_
 
 public:
-    TFastHTMLParser& Parser() const;
+    // Defined in FastHTMLParser.h, as are the other accessors marked inline.
+    inline TFastHTMLParser& Parser() const;
 
     // The tag name as the reader takes it from the text: after the "<", its
     // white space and a "/" that makes the tag a closing one, up to white
@@ -156,7 +165,7 @@ public:
 
     int ParamCount() const { return paramCount_ != kOwnList ? paramCount_ : OwnListSize(); }
     // 0-based; std::out_of_range outside the list.
-    TParamData& Param(int index) const;
+    inline TParamData& Param(int index) const;
     // A new msNew parameter at index (0 to ParamCount()), placed when written
     // after the tag name (index 0) or after the previous parameter and its
     // trailing white space. std::out_of_range outside that span.
@@ -169,6 +178,7 @@ private:
     void Reset(TTagType type);
 
     int OwnListSize() const;
+    [[noreturn]] static void ThrowParamIndex();
 
     // The parameters: as read, paramCount_ records from number firstParam_ of
     // the parser's store; once one was inserted, or for a tag of more

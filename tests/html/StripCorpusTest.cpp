@@ -52,7 +52,7 @@ TEST(StripCorpus, SecondRewriteGivesTheSameBytes) {
         const std::string name =
             std::filesystem::relative(entry.path(), QUILLON_HTML_CORPUS).generic_string();
         const int level = 2 * (files % 3);
-        testing::ScopedDialLevel dialLevel(level);
+        parser.DialProtection = static_cast<TDialProtection>(level);
         const std::string text = ReadFile(entry.path());
         const std::string once =
             parser.ParseText(pmRewrite, type, text, 0, kRoot + name, "/site/" + name);
@@ -84,7 +84,7 @@ TEST(StripCorpus, ADiscoverWalkBeforeTheRewriteWalkChangesNothing) {
         if ((type == dtHTML && extension != ".html") || seen++ % 4 != 1) continue;
         const std::string name =
             std::filesystem::relative(entry.path(), QUILLON_HTML_CORPUS).generic_string();
-        const testing::ScopedDialLevel dialLevel(2 * (files % 3));
+        parser.DialProtection = static_cast<TDialProtection>(2 * (files % 3));
         std::string text = ReadFile(entry.path());
         if (files % 2 == 1)
             text = parser.ParseText(pmRewrite, type, text, 0, kRoot + name, "/site/" + name);

@@ -146,19 +146,20 @@ TEST(StripDiscoverDetails, ProcessURLAndProcessLinkPassTheirArguments) {
     site.parser.Level = 12;
     std::string newValue;
     bool isLocal = true;
-    site.parser.ProcessURL("moved.html#x", "login", 0, 8, newValue, isLocal);
+    site.parser.ProcessURL("moved.html#x", "login", ltEmbedded, lkStartAddress, newValue, isLocal);
     EXPECT_FALSE(isLocal);
     EXPECT_EQ(newValue, "http://host/dir/moved.html#x");
-    site.parser.ProcessLink("find.php", lpAddress, "q=1", "search", 0, 8, newValue, isLocal);
-    site.parser.ProcessURL("next.html", "", 1, 0, newValue, isLocal);
+    site.parser.ProcessLink("find.php", lpAddress, "q=1", "search", ltEmbedded, lkStartAddress,
+                            newValue, isLocal);
+    site.parser.ProcessURL("next.html", "", ltPage, lkNone, newValue, isLocal);
     const std::vector<testing::Report> expected = {
         {"http://host/dir/moved.html", 0, 24, "/site/dir/moved.html", "", "login", 12},
         {"http://host/dir/find.php", 0, 24, "/site/dir/find.php", "q=1", "search", 12},
         {"http://host/dir/next.html", 1, 0, "/site/dir/next.html", "", "", 12},
     };
     EXPECT_EQ(site.reports, expected);
-    EXPECT_FALSE(
-        site.parser.ProcessLink("javascript:x()", lpAddress, {}, {}, 0, 0, newValue, isLocal));
+    EXPECT_FALSE(site.parser.ProcessLink("javascript:x()", lpAddress, {}, {}, ltEmbedded, lkNone,
+                                         newValue, isLocal));
     EXPECT_EQ(newValue, "javascript:x()");
     EXPECT_EQ(site.reports.size(), 3u);
 }

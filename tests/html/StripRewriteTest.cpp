@@ -14,7 +14,6 @@
 namespace quillon {
 namespace {
 
-using testing::ScopedDialLevel;
 using testing::Site;
 
 struct RewriteCase {
@@ -241,8 +240,7 @@ class StripRewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(StripRewrite, WritesThePage) {
     const RewriteCase& c = GetParam();
-    ScopedDialLevel level(c.level);
-    Site site(c.local);
+    Site site(c.local, c.level);
     EXPECT_EQ(site.Rewrite(c.input), c.expected);
 }
 
@@ -255,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripRewrite, ::testing::ValuesIn(kCases), [](co
 });
 
 TEST(StripRewriteSettings, KeepOriginalsOffWritesNoMarks) {
-    ScopedDialLevel level(4);
-    Site local(true);
+    Site local(true, 4);
     local.parser.KeepOriginals = false;
     EXPECT_EQ(local.Rewrite("<img src=http://host/image.jpg><a href=\"x.html\">"),
               "<img src=\"image.jpg\" ><a href=\"x.html\" >");
@@ -287,8 +284,7 @@ TEST(StripRewriteSettings, SecureAddressesTurnPlainOnlyWhenAsked) {
 }
 
 TEST(StripRewriteSettings, SecureAddressesAreNoLinksWhenNotAllowed) {
-    ScopedDialLevel level(2);
-    Site site(false);
+    Site site(false, 2);
     site.parser.AllowHTTPS = false;
     EXPECT_EQ(site.Rewrite("<a href=\"https://secure/\"><script>go('https://secure/')</script>"),
               "<a href=\"Quillon/protected.html#link=https://secure/\"  "
@@ -304,7 +300,6 @@ TEST(StripRewriteSettings, WithoutLocalNameHandlerEveryLinkIsAbsolute) {
 
 // Script and style documents.
 TEST(StripRewriteSettings, ScriptAndStyleFiles) {
-    ScopedDialLevel level(0);
     Site site(true);
     EXPECT_EQ(site.Rewrite("load('http://host/a.js'); x = 'b' + 'c.js';", dtScript),
               "load('a.js'); x = 'b' + 'c.js';");
@@ -319,8 +314,7 @@ TEST(StripRewriteSettings, ScriptAndStyleFiles) {
 // The confirmation script holds any address safely: it cannot end the
 // attribute, and it cannot end the script's strings.
 TEST(StripRewriteDialProtection, HostileAddressStaysInsideTheScript) {
-    ScopedDialLevel level(4);
-    Site site(false);
+    Site site(false, 4);
     const std::string out = site.Rewrite("<a href='http://evil/x\");alert(1)//<b>&'>");
     EXPECT_EQ(
         out,

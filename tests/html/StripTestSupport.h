@@ -3,7 +3,8 @@
 // A link parser set up as the parse thread sets it up for one site: the site
 // "http://host/" in the folder "/site/", the page "http://host/" stored as
 // "/site/index.html", the dial-protection page in the site's data folder, and
-// a local-name handler that holds every address locally or none.
+// a local-name handler that holds every address locally or none, at a
+// dial-protection level the test chooses.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Globals.h"
 #include "foundation/Logging.h"
 #include "html/StripParser.h"
 
@@ -23,20 +23,6 @@ namespace quillon::testing {
 
 inline constexpr const char* kPage = "http://host/";
 inline constexpr const char* kPageFile = "/site/index.html";
-
-// Sets the program-wide dial-protection level until the end of the scope.
-class ScopedDialLevel {
-public:
-    explicit ScopedDialLevel(int level) : old_(Settings().DialProtection) {
-        Settings().DialProtection = static_cast<TDialProtection>(level);
-    }
-    ~ScopedDialLevel() { Settings().DialProtection = old_; }
-    ScopedDialLevel(const ScopedDialLevel&) = delete;
-    ScopedDialLevel& operator=(const ScopedDialLevel&) = delete;
-
-private:
-    TDialProtection old_;
-};
 
 // Collects the lines written to the event log until the end of the scope.
 class EventLogLines {
@@ -76,7 +62,8 @@ inline void PrintTo(const Report& r, std::ostream* os) {
 }
 
 struct Site {
-    explicit Site(bool local = false) {
+    explicit Site(bool local = false, int dialLevel = 0) {
+        parser.DialProtection = static_cast<TDialProtection>(dialLevel);
         parser.SiteFolder = "/site/";
         parser.RootAddress = kPage;
         parser.DialProtectPage = "/site/Quillon/protected.html";

@@ -13,7 +13,6 @@
 namespace quillon {
 namespace {
 
-using testing::ScopedDialLevel;
 using testing::Site;
 
 std::string ReadFixture(const std::string& name) {
@@ -68,8 +67,8 @@ TEST(StripEdits, DialProtectByLevel) {
         {3, "<tag href=http://host/image.jpg>", "<tag href=http://host/image.jpg>"},
     };
     for (const Row& row : rows) {
-        ScopedDialLevel level(row.level);
         TFastStripParser parser;
+        parser.DialProtection = static_cast<TDialProtection>(row.level);
         TParseIterator& iterator = FirstAttribute(parser, row.input);
         parser.DialProtect(iterator, "http://host/image.jpg");
         EXPECT_EQ(parser.HTMLParser().WriteHTMLString(), row.expected) << row.level;
@@ -77,8 +76,8 @@ TEST(StripEdits, DialProtectByLevel) {
 }
 
 TEST(StripEdits, DialProtectLeavesScriptsAndUnkeptPagesAlone) {
-    ScopedDialLevel level(4);
     TFastStripParser parser;
+    parser.DialProtection = dpTotal;
     TParseIterator& inScript =
         FirstAttribute(parser, "<tag onclick='go(\"http://host/a.html\")'>", true);
     ASSERT_EQ(inScript.SubParamIdx, 0);
@@ -131,8 +130,7 @@ TEST(StripUndo, RewriteUndoRewriteGivesTheSameBytes) {
         for (const int level : {0, 2, 4}) {
             SCOPED_TRACE(std::string(local ? "local" : "remote") + ", level " +
                          std::to_string(level));
-            ScopedDialLevel dialLevel(level);
-            Site site(local);
+            Site site(local, level);
             const std::string once = site.Rewrite(page);
             EXPECT_NE(once, page);
             EXPECT_EQ(site.Rewrite(once), once);
@@ -153,8 +151,7 @@ TEST(StripUndo, UndoGivesBackEveryAttributeLink) {
         for (const int level : {0, 2, 4}) {
             SCOPED_TRACE(std::string(local ? "local" : "remote") + ", level " +
                          std::to_string(level));
-            ScopedDialLevel dialLevel(level);
-            Site site(local);
+            Site site(local, level);
             const std::string undone = site.Undo(site.Rewrite(page));
             EXPECT_EQ(site.Discover(undone), site.Discover(page));
         }
@@ -162,7 +159,6 @@ TEST(StripUndo, UndoGivesBackEveryAttributeLink) {
 }
 
 TEST(StripUndo, RemoveMarksOffKeepsEarlierMarks) {
-    ScopedDialLevel level(0);
     Site site(true);
     site.parser.RemoveMarks = false;
     const char* page = "<img src=\"image.jpg\"  quillonwas=\"http://host/image.jpg\" >";

@@ -1,4 +1,4 @@
-#include "html/WebActionPerform.h"
+#include "engine/WebActionPerform.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,6 @@
 #include "foundation/SysUtil2.h"
 #include "html/HTMLForms.h"
 #include "html/StripParser.h"
-#include "sitemodel/FileLists.h"
 
 namespace quillon {
 namespace {
@@ -21,10 +20,10 @@ std::string FormDecoded(std::string text) {
     return UnQuoteChars(text);
 }
 
-void PerformFormFiller(const TWAFormFiller& filler, TFileList& files, int entryIndex,
+void PerformFormFiller(const TWAFormFiller& filler, const std::string& pageAddress,
                        TFastStripParser& parser) {
     TFastHTMLParser& page = parser.HTMLParser();
-    page.DocumentAddress = files.Get(entryIndex)->GetURL();
+    page.DocumentAddress = pageAddress;
     TFormsParser forms(page);
 
     std::vector<std::string> names;
@@ -46,15 +45,16 @@ void PerformFormFiller(const TWAFormFiller& filler, TFileList& files, int entryI
     std::string newValue;
     bool isLocal = false;
     parser.ProcessLink(TFormsParser::GetSubmitURL(*form, 0), lpAddress,
-                       TFormsParser::GetSubmitString(*form, 0), {}, 0, 8, newValue, isLocal);
+                       TFormsParser::GetSubmitString(*form, 0), {}, ltEmbedded, lkStartAddress,
+                       newValue, isLocal);
 }
 
 }  // namespace
 
-void PerformWebAction(const TWebAction& action, TFileList& files, int entryIndex,
+void PerformWebAction(const TWebAction& action, const std::string& pageAddress,
                       TFastStripParser& parser) {
     if (const auto* filler = dynamic_cast<const TWAFormFiller*>(&action))
-        PerformFormFiller(*filler, files, entryIndex, parser);
+        PerformFormFiller(*filler, pageAddress, parser);
 }
 
 }  // namespace quillon

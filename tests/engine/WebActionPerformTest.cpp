@@ -1,11 +1,10 @@
-#include "html/WebActionPerform.h"
+#include "engine/WebActionPerform.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "html/StripParser.h"
-#include "sitemodel/FileLists.h"
 
 namespace quillon {
 namespace {
@@ -20,10 +19,7 @@ struct Reported {
 // Reads page in discover mode, performs the filler on it and returns what
 // the parser reported after the page's own links.
 std::vector<Reported> Perform(const TWAFormFiller& filler, const std::string& page) {
-    TDiskFileList files("", "/site/");
     const std::string address = "http://host/search/index.html";
-    AddFile(files, address, "", 0, "", -1, 0, 0, 0, "/site/search/index.html");
-
     TFastStripParser parser;
     parser.SiteFolder = "/site/";
     parser.RootAddress = "http://host/";
@@ -34,7 +30,7 @@ std::vector<Reported> Perform(const TWAFormFiller& filler, const std::string& pa
                         const std::string&) {
         reported.push_back({link, post, isPage, kind});
     };
-    PerformWebAction(filler, files, 0, parser);
+    PerformWebAction(filler, address, parser);
     return reported;
 }
 
