@@ -60,7 +60,9 @@ bool IsWebResourceExtension(std::string_view extension) {
 // The scheme of value as a browser reads it: it drops white space around an
 // address and tabs and line breaks inside it, so "java\tscript:" is a scheme.
 std::string ValueScheme(std::string_view value) {
-    std::string address(Trimmed(value));
+    const std::string_view trimmed = Trimmed(value);
+    if (trimmed.find_first_of("\t\r\n") == std::string_view::npos) return SchemeOf(trimmed);
+    std::string address(trimmed);
     std::erase_if(address, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
     return SchemeOf(address);
 }
@@ -114,12 +116,9 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
         newValue = value;
         return false;
     }
-    std::string address = CleanAddress(value);
-    std::string fragment;
-    if (const std::size_t hash = address.find('#'); hash != std::string::npos) {
-        fragment = address.substr(hash);
-        address.resize(hash);
-    }
+    const std::string cleaned = CleanAddress(value);
+    const std::string_view address = std::string_view(cleaned).substr(0, cleaned.find('#'));
+    const std::string_view fragment = std::string_view(cleaned).substr(address.size());
     // The base of a base tag is the page itself.
     const std::string& base = place == lpBaseHref ? PageAddress : ResolveBase();
     // An empty reference is the base itself, as browsers read it.
@@ -129,16 +128,16 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
         std::string localName;
         if (OnLocalName) OnLocalName(*this, absolute, std::string(postData), localName, isLocal);
         if (!isLocal) {
-            newValue = absolute + fragment;
+            newValue.assign(absolute).append(fragment);
         } else if (place == lpBaseHref) {
             newValue = absolute;
         } else {
-            newValue = RelativePath(WithFilePrefix(localName + fragment), PageFile);
+            newValue = RelativePath(WithFilePrefix(localName.append(fragment)), PageFile);
         }
         return true;
     }
 
-    newValue = absolute + fragment;
+    newValue.assign(absolute).append(fragment);
     const bool page =
         type == ltPage ||
         (type == ltByPlace && (place == lpAddress || place == lpHref || place == lpBaseHref));

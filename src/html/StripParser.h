@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/Globals.h"
 #include "html/FastHTMLParser.h"
@@ -263,7 +264,8 @@ private:
         std::int32_t quillonwas, quillonlinkwas, quillonattrwas, onclick;
         std::int32_t meta, httpEquiv, content, url, applet, param, embed, value, form, action;
         std::int32_t img, source, srcset, video, poster, integrity;
-        std::int32_t linkAttributes[11];  // link attributes on any tag
+        std::int32_t linkAttributes[11];    // link attributes on any tag
+        std::vector<bool> isLinkAttribute;  // by identifier number
     };
 
     void Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
@@ -275,17 +277,33 @@ private:
     bool IsLinkAttribute(const TTagData& tag, std::int32_t name) const;
     TLinkPlace PlaceOf(const TTagData& tag, std::int32_t name) const;
 
-    // Every attribute of the Opening, Closing and Closed tags whose name
-    // number tagWanted accepts that was neither inserted nor deleted, in
-    // document order, as visit(attributes_, tag, attribute) with attributes_
-    // standing on it. The visitor may insert attributes behind the current one
-    // when it moves the iterator past them.
+    // The tags that the walks over a reading look at, found in one scan of
+    // the tag list when a walk first needs them after each reading: the
+    // Opening, Closing and Closed tags that the passes of single tag names
+    // look at (base, meta, applet, param, embed, form), and the records
+    // holding script strings or CSS urls, top-level or inside attribute
+    // values. Tag indices in document order.
+    struct TTagLists : TFastHTMLPlugIn {
+        using TFastHTMLPlugIn::TFastHTMLPlugIn;
+        void Parsed(TFastHTMLParser&) override { current = false; }
+
+        bool current = false;
+        std::vector<int> named;
+        std::vector<int> withEntries;
+    };
+    const TTagLists& TagLists();
+
+    // Every attribute of the Opening, Closing and Closed tags (of those whose
+    // name number tagWanted accepts, among the named tags) that was neither
+    // inserted nor deleted, in document order, as visit(attributes_, tag,
+    // attribute) with attributes_ standing on it. The visitor may insert
+    // attributes behind the current one when it moves the iterator past them.
+    template <typename Visit>
+    void ForEachAttribute(Visit visit);
     template <typename TagWanted, typename Visit>
     void ForEachAttributeOf(TagWanted tagWanted, Visit visit);
     template <typename Visit>
-    void ForEachAttribute(Visit visit) {
-        ForEachAttributeOf([](std::int32_t) { return true; }, visit);
-    }
+    void VisitAttributes(int tagIndex, Visit& visit);
     // Every script string (type ttScript) or CSS url (ttCSS), in top-level
     // records and attribute values alike, in document order, as
     // visit(entries_, entry) with entries_ standing on it.
@@ -324,32 +342,45 @@ private:
     // and CSS urls.
     TParseIterator& attributes_;
     TParseIterator& entries_;
+    TTagLists tagLists_{tokenizer_};
     // Attributes a special pass has dealt with; ProcessLinks keeps off them.
     std::unordered_set<const TParamData*> handled_;
     // Attributes the undo gave an unquoted value (written quoted by the writer).
     std::unordered_set<const TParamData*> restoredBare_;
 };
 
+template <typename Visit>
+void TFastStripParser::VisitAttributes(int tagIndex, Visit& visit) {
+    TTagData& tag = tokenizer_.Tag(tagIndex);
+    if (tag.TagType > ttClosed || tag.State == msDeleted) return;
+    TParseIterator& at = attributes_;
+    at.TagIdx = tagIndex;
+    at.SubParamIdx = -1;
+    for (at.ParamIdx = 0; at.ParamIdx < tag.ParamCount(); ++at.ParamIdx) {
+        TParamData& param = tag.Param(at.ParamIdx);
+        const TModState state = param.EffectiveState();
+        if (state != msNew && state != msDeleted) visit(at, tag, param);
+    }
+}
+
+template <typename Visit>
+void TFastStripParser::ForEachAttribute(Visit visit) {
+    for (int t = 0; t < tokenizer_.TagCount(); ++t) VisitAttributes(t, visit);
+}
+
 template <typename TagWanted, typename Visit>
 void TFastStripParser::ForEachAttributeOf(TagWanted tagWanted, Visit visit) {
-    TParseIterator& at = attributes_;
-    at.SubParamIdx = -1;
-    for (at.TagIdx = 0; at.TagIdx < tokenizer_.TagCount(); ++at.TagIdx) {
-        TTagData& tag = tokenizer_.Tag(at.TagIdx);
-        if (tag.TagType > ttClosed || tag.State == msDeleted || !tagWanted(tag.NameID)) continue;
-        for (at.ParamIdx = 0; at.ParamIdx < tag.ParamCount(); ++at.ParamIdx) {
-            TParamData& param = tag.Param(at.ParamIdx);
-            const TModState state = param.EffectiveState();
-            if (state != msNew && state != msDeleted) visit(at, tag, param);
-        }
+    for (const int t : TagLists().named) {
+        if (tagWanted(tokenizer_.Tag(t).NameID)) VisitAttributes(t, visit);
     }
 }
 
 template <typename Visit>
 void TFastStripParser::ForEachEntry(TTagType type, Visit visit) {
     TParseIterator& at = entries_;
-    for (at.TagIdx = 0; at.TagIdx < tokenizer_.TagCount(); ++at.TagIdx) {
-        const TTagData& tag = tokenizer_.Tag(at.TagIdx);
+    for (const int t : TagLists().withEntries) {
+        at.TagIdx = t;
+        const TTagData& tag = tokenizer_.Tag(t);
         if (tag.State == msDeleted) continue;
         if (tag.TagType == type) {
             at.SubParamIdx = -1;

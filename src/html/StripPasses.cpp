@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <ext/stdio_filebuf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -30,14 +32,15 @@ std::int32_t Register(std::string_view name) {
 }
 
 // Script strings often escape "/" as "\/" (JSON does); the address is the same.
-std::string UnescapeSlashes(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
+// The text itself when it has no such escape, else the unescaped text in store.
+std::string_view UnescapeSlashes(std::string_view text, std::string& store) {
+    if (text.find("\\/") == std::string_view::npos) return text;
+    store.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/') continue;
-        result += text[i];
+        store += text[i];
     }
-    return result;
+    return store;
 }
 
 // The addresses of a srcset value as (start, length): each candidate is an
@@ -83,10 +86,6 @@ std::string SrcSetAddress(std::string_view address) {
         }
     }
     return result;
-}
-
-bool IsAttributeTag(const TTagData& tag) {
-    return tag.TagType == ttOpening || tag.TagType == ttClosing || tag.TagType == ttClosed;
 }
 
 int IndexOf(const TTagData& tag, const TParamData& param) {
@@ -138,7 +137,13 @@ TFastStripParser::TNames::TNames()
                      Register("lowsrc"),
                      Register("pluginspage"),
                      src,
-                     url} {}
+                     url} {
+    for (const std::int32_t id : linkAttributes) {
+        const auto index = static_cast<std::size_t>(id);
+        if (isLinkAttribute.size() <= index) isLinkAttribute.resize(index + 1, false);
+        isLinkAttribute[index] = true;
+    }
+}
 
 TFastStripParser::TFastStripParser()
     : attributes_(tokenizer_.NewIterator()), entries_(tokenizer_.NewIterator()) {}
@@ -242,9 +247,35 @@ void TFastStripParser::RunPasses() {
     }
 }
 
+const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
+    if (tagLists_.current) return tagLists_;
+    tagLists_.named.clear();
+    tagLists_.withEntries.clear();
+    const std::int32_t named[] = {names_.base,  names_.meta,  names_.applet,
+                                  names_.param, names_.embed, names_.form};
+    for (int t = 0; t < tokenizer_.TagCount(); ++t) {
+        const TTagData& tag = tokenizer_.Tag(t);
+        if (tag.TagType == ttScript || tag.TagType == ttCSS) {
+            tagLists_.withEntries.push_back(t);
+            continue;
+        }
+        if (std::find(std::begin(named), std::end(named), tag.NameID) != std::end(named))
+            tagLists_.named.push_back(t);
+        for (int i = 0; i < tag.ParamCount(); ++i) {
+            if (tag.Param(i).SubParams()) {
+                tagLists_.withEntries.push_back(t);
+                break;
+            }
+        }
+    }
+    tagLists_.current = true;
+    return tagLists_;
+}
+
 bool TFastStripParser::IsLinkAttribute(const TTagData& tag, std::int32_t name) const {
-    for (const std::int32_t id : names_.linkAttributes) {
-        if (id == name) return true;
+    if (name >= 0 && static_cast<std::size_t>(name) < names_.isLinkAttribute.size() &&
+        names_.isLinkAttribute[static_cast<std::size_t>(name)]) {
+        return true;
     }
     if (name == names_.poster) return tag.NameID == names_.video;
     if (name == names_.srcset) return tag.NameID == names_.img || tag.NameID == names_.source;
@@ -348,8 +379,10 @@ std::string TFastStripParser::EmbeddedValue(const std::string& value) {
 }
 
 void TFastStripParser::ProcessScripts() {
-    ForEachEntry(ttScript, [this](TParseIterator& iterator, TParamData& entry) {
-        const std::string value = UnescapeSlashes(entry.ValueText());
+    std::string unescaped;
+    ForEachEntry(ttScript, [this, &unescaped](TParseIterator& iterator, TParamData& entry) {
+        // Read before any change to the entry.
+        const std::string_view value = UnescapeSlashes(entry.ValueText(), unescaped);
         if (!LooksLikeURL(value) || PrecededByPlus(iterator) || IsDialProtected(value)) return;
         std::string newValue;
         bool isLocal = false;
@@ -384,9 +417,8 @@ bool TFastStripParser::PrecededByPlus(const TParseIterator& iterator) const {
 }
 
 void TFastStripParser::ProcessApplet() {
-    for (int t = 0; t < tokenizer_.TagCount(); ++t) {
-        const TTagData& tag = tokenizer_.Tag(t);
-        if (tag.NameID == names_.applet && IsAttributeTag(tag)) ProcessAppletTag(t);
+    for (const int t : TagLists().named) {
+        if (tokenizer_.Tag(t).NameID == names_.applet) ProcessAppletTag(t);
     }
 }
 

@@ -66,7 +66,7 @@ void TFastStripParser::ReplaceValueAt(TParseIterator& walk, TTagData& tag, int i
     TParamData& keeper = InsertAttribute(walk, tag, index + 1);
     keeper.SetName(std::string(name));
     if (!current.empty()) {
-        SetValueQuoted(keeper, current, currentQuote);
+        SetValueQuoted(keeper, std::move(current), currentQuote);
         restoredBare_.erase(&param);
         SetValueQuoted(param, std::string(newValue), quote);
     }

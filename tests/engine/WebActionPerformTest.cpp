@@ -49,8 +49,8 @@ TEST(WebActionPerform, FillsTheSearchFormAndReportsItsSubmission) {
     // one, encoded once.
     EXPECT_EQ(reported[0].address, "http://host/search/find.php?lang=en&q=hello%20world!&go=Go");
     EXPECT_EQ(reported[0].postData, "");
-    EXPECT_EQ(reported[0].isPage, 0);
-    EXPECT_EQ(reported[0].kind, 24);
+    EXPECT_EQ(reported[0].isPage, ltEmbedded);
+    EXPECT_EQ(reported[0].kind, lkStartAddress | lkEmbedded);
 }
 
 TEST(WebActionPerform, FindsTheFormByItsAddressWhenTheFieldsDoNotMatch) {
