@@ -84,7 +84,8 @@ std::string FinalLocalName(const TSite& site, PFileData& entry);
 
 // Sets the parser's RootAddress (the site's remote root, else its first start
 // address with "http://" when that has no scheme), SiteFolder and RewriteHttps
-// from the site, and turns AllowHTTPS on for a site that rewrites https links.
+// from the site, turns AllowHTTPS on for a site that rewrites https links and
+// takes DialProtection from the program's settings.
 void PointParserAtSite(TAbstractStripParser& parser, const TSite& site);
 
 // Copies the program's dial-protection page source to the parser's
