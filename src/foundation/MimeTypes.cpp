@@ -50,6 +50,20 @@ const TMimeTable& SystemTable() {
     return table;
 }
 
+// Far more than the extensions of a real site; a few hundred kilobytes at most.
+constexpr std::size_t kRememberedExtensions = 4096;
+
+// The content type of an extension key, from the system's table, else from
+// the shared-mime-info database by globbing a file name.
+std::string SystemTypeOfKey(const std::string& key) {
+    std::string type = SystemTable().TypeOf(key);
+    if (!type.empty()) return type;
+    // QMimeDatabase may be used from any thread.
+    const QList<QMimeType> matches =
+        QMimeDatabase().mimeTypesForFileName(QString::fromLatin1("x." + key));
+    return matches.isEmpty() ? std::string() : matches.front().name().toStdString();
+}
+
 }  // namespace
 
 TTypeRegistrations ParseMimeTypes(std::string_view text) {
@@ -95,16 +109,28 @@ std::string TMimeTable::TypeOf(std::string_view ext) const {
     return found == types_.end() ? std::string() : found->second;
 }
 
+TExtensionTypeCache::TExtensionTypeCache(TLookup lookup, std::size_t capacity)
+    : lookup_(std::move(lookup)), capacity_(capacity) {}
+
+std::string TExtensionTypeCache::TypeOf(const std::string& key) {
+    {
+        std::lock_guard guard(lock_);
+        if (const auto found = types_.find(key); found != types_.end()) return found->second;
+    }
+    // Looked up without the lock: two threads asking for a new key at once
+    // both look it up and get the same answer.
+    std::string type = lookup_(key);
+    std::lock_guard guard(lock_);
+    if (types_.size() < capacity_) types_.try_emplace(key, type);
+    return type;
+}
+
 std::string MimeTypeOfExtension(std::string_view ext) {
     const std::string key = ExtensionKey(ext);
     // An "extension" taken from an address may run into its path.
     if (key.empty() || key.find('/') != std::string::npos) return {};
-    std::string type = SystemTable().TypeOf(key);
-    if (!type.empty()) return type;
-    // QMimeDatabase may be used from any thread.
-    const QList<QMimeType> matches =
-        QMimeDatabase().mimeTypesForFileName(QString::fromLatin1("x." + key));
-    return matches.isEmpty() ? std::string() : matches.front().name().toStdString();
+    static TExtensionTypeCache cache(SystemTypeOfKey, kRememberedExtensions);
+    return cache.TypeOf(key);
 }
 
 }  // namespace quillon

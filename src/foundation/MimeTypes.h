@@ -2,7 +2,9 @@
 
 // Content types of file extensions from the system's MIME database.
 
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,10 +48,30 @@ private:
     std::unordered_map<std::string, std::string> types_;  // lower-case extension -> type
 };
 
+// Answers of a look-up of the content type of an extension key (lower case,
+// without its dot), remembered per key; unknown keys are remembered as empty
+// answers too. Extensions come from addresses, so their number is a page's
+// choice: past capacity keys, an answer is looked up each time. Safe to call
+// from any thread; lookup must be too.
+class TExtensionTypeCache {
+public:
+    using TLookup = std::function<std::string(const std::string& key)>;
+
+    explicit TExtensionTypeCache(TLookup lookup, std::size_t capacity);
+
+    std::string TypeOf(const std::string& key);
+
+private:
+    const TLookup lookup_;
+    const std::size_t capacity_;
+    std::mutex lock_;
+    std::unordered_map<std::string, std::string> types_;
+};
+
 // The content type of ext (with or without its leading "."), ignoring case:
 // from "/etc/mime.types" (read once, on first use), else from the
-// shared-mime-info database; empty when neither knows it. Safe to call from
-// any thread.
+// shared-mime-info database; empty when neither knows it. Answers are
+// remembered per extension. Safe to call from any thread.
 std::string MimeTypeOfExtension(std::string_view ext);
 
 }  // namespace quillon

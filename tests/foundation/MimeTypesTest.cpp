@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace quillon {
 namespace {
 
@@ -43,6 +47,25 @@ TEST(MimeTable, EmptyTextListsNothing) {
     EXPECT_EQ(TMimeTable("").TypeOf("html"), "");
 }
 
+// The cache gives its look-up's answers, known and unknown, and asks it once
+// per key until it holds capacity keys; past that it asks every time.
+TEST(ExtensionTypeCache, GivesTheLookupsAnswersAndAsksOncePerKeyUpToItsCapacity) {
+    const TMimeTable table("text/html html htm\nimage/png png\ntext/css css\n");
+    std::map<std::string, int> asked;
+    TExtensionTypeCache cache(
+        [&](const std::string& key) {
+            ++asked[key];
+            return table.TypeOf(key);
+        },
+        3);
+    const std::vector<std::string> keys = {"html", "png", "unknown", "css", "htm"};
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& key : keys) EXPECT_EQ(cache.TypeOf(key), table.TypeOf(key)) << key;
+    }
+    EXPECT_EQ(asked, (std::map<std::string, int>{
+                         {"html", 1}, {"png", 1}, {"unknown", 1}, {"css", 3}, {"htm", 3}}));
+}
+
 TEST(MimeTypeOfExtension, KnowsCommonTypesIgnoringCaseAndDot) {
     EXPECT_EQ(MimeTypeOfExtension("html"), "text/html");
     EXPECT_EQ(MimeTypeOfExtension(".HTML"), "text/html");
@@ -56,9 +79,11 @@ TEST(MimeTypeOfExtension, UnknownOrMalformedGiveEmpty) {
         EXPECT_EQ(MimeTypeOfExtension(ext), "") << ext;
 }
 
-// "/etc/mime.types" does not list ".desktop"; shared-mime-info does.
+// "/etc/mime.types" does not list ".desktop"; shared-mime-info does. The
+// second answer comes from the cache.
 TEST(MimeTypeOfExtension, FallsBackToTheSharedMimeDatabase) {
     EXPECT_EQ(MimeTypeOfExtension(".desktop"), "application/x-desktop");
+    EXPECT_EQ(MimeTypeOfExtension("DESKTOP"), "application/x-desktop");
 }
 
 }  // namespace
