@@ -25,6 +25,7 @@
 #include "engine/DownloadTypes.h"
 #include "engine/LinkAdmission.h"
 #include "engine/SiteLogin.h"
+#include "foundation/AppendFiles.h"
 #include "html/StripParser.h"
 #include "sitemodel/FileLists.h"
 #include "sitemodel/Site.h"
@@ -86,6 +87,8 @@ public:
     TLinkList LinkList;
     TFastStripParser Parser;  // discover mode; its links go to AddURL
     TSiteLogin Login;
+    // The site's logs stay open while the job lives.
+    TKeepAppendFilesOpen LogsOpen{Site.Folder()};
 
     const SiteAction Action;
     const bool ParseOnly;  // finish without fetching anything
@@ -136,8 +139,8 @@ public:
     // entry already listed), or -1 when it is not admitted. localFolder is the
     // proposed local path: a folder (ending in "/") or a file name.
     int AddURL(const std::string& address, const std::string& postData,
-               const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
-               int parent, const std::string& localFolder) override;
+               const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind, int parent,
+               const std::string& localFolder) override;
 
     // The pool's next transfer of this slot; false when there is none now.
     // Runs AfterDownload once nothing is left to fetch.

@@ -1,6 +1,6 @@
 #include "engine/SiteLogs.h"
 
-#include "foundation/BeneathFiles.h"
+#include "foundation/AppendFiles.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpDate.h"
@@ -22,7 +22,7 @@ bool KeepsSiteLogs(std::string_view siteFolder) {
 void AppendTextLine(std::string_view siteFolder, const std::string& file,
                     std::string_view line) noexcept {
     try {
-        TBeneathFolder(std::string(siteFolder)).Append(file, std::string(line) + '\n');
+        AppendToFile(std::string(siteFolder), file, std::string(line) + '\n');
     } catch (...) {
         // A log line is never worth failing the download for.
     }

@@ -291,9 +291,13 @@ void TBeneathFolder::ReplaceDurably(std::string_view path, std::string_view cont
 }
 
 void TBeneathFolder::Append(std::string_view path, std::string_view text) const {
-    MakeFolders(path.substr(0, path.rfind('/') + 1));
-    const TDescriptor fd(Open(path, O_WRONLY | O_CREAT | O_APPEND));
+    const TDescriptor fd(OpenForAppend(path));
     WriteAll(fd.Get(), text, path);
+}
+
+int TBeneathFolder::OpenForAppend(std::string_view path) const {
+    MakeFolders(path.substr(0, path.rfind('/') + 1));
+    return Open(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
 void TBeneathFolder::Copy(const std::string& source, std::string_view target) const {

@@ -68,6 +68,11 @@ public:
     // Appends text to path, creating it and its folders when missing.
     void Append(std::string_view path, std::string_view text) const;
 
+    // A descriptor for appending to path (O_WRONLY | O_APPEND), creating it
+    // and its folders when missing; the caller closes it. Raises as Open and
+    // MakeFolders.
+    int OpenForAppend(std::string_view path) const;
+
     // Copies the file source (read as given, wherever it is) to target,
     // replacing it.
     void Copy(const std::string& source, std::string_view target) const;

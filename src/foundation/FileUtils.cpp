@@ -181,6 +181,11 @@ int WriteAllBytes(int fd, std::string_view content) {
     return 0;
 }
 
+bool IsUnlinked(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && status.st_nlink == 0;
+}
+
 int WriteAllDurablyAndClose(int fd, std::string_view content) {
     int error = WriteAllBytes(fd, content);
     if (error == 0 && ::fsync(fd) != 0) error = errno;

@@ -48,6 +48,10 @@ std::string WithTrailingSlash(std::string folder);
 // Writes all of content to fd. 0, or the system's error code of the failure.
 int WriteAllBytes(int fd, std::string_view content);
 
+// Whether the file open as fd has lost its last name: it was deleted, or
+// another file was renamed over it. False when fd cannot be examined.
+bool IsUnlinked(int fd);
+
 // Writes all of content to fd, flushes it to the disk and closes fd. 0, or the
 // system's error code of the first failure.
 int WriteAllDurablyAndClose(int fd, std::string_view content);

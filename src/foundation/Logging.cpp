@@ -1,7 +1,12 @@
 #include "foundation/Logging.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
+
+#include "foundation/FileUtils.h"
 
 namespace quillon {
 
@@ -30,12 +35,6 @@ std::string TLog::FileName() const {
     return fileName_;
 }
 
-void TLog::SetCloseAfterEachLine(bool close) {
-    std::lock_guard guard(lock_);
-    closeAfterEachLine_ = close;
-    if (close) CloseFile();
-}
-
 void TLog::SetStampLines(bool stamp) {
     std::lock_guard guard(lock_);
     stampLines_ = stamp;
@@ -53,20 +52,22 @@ std::string TLog::LastMessage() const {
 }
 
 void TLog::OpenFile() {
-    if (file_ || fileName_.empty()) return;
+    if (fd_ >= 0 && IsUnlinked(fd_)) CloseFile();
+    if (fd_ >= 0 || fileName_.empty()) return;
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC;
     std::error_code error;
     if (createdThisRun_ && std::filesystem::exists(fileName_, error)) {
-        file_ = std::fopen(fileName_.c_str(), "ab");
+        fd_ = ::open(fileName_.c_str(), kAppend);
     } else {
-        file_ = std::fopen(fileName_.c_str(), "wb");
-        if (file_) createdThisRun_ = true;
+        fd_ = ::open(fileName_.c_str(), kAppend | O_CREAT | O_TRUNC, 0644);
+        if (fd_ >= 0) createdThisRun_ = true;
     }
 }
 
 void TLog::CloseFile() {
-    if (!file_) return;
-    std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void TLog::Write(std::string_view message) noexcept {
@@ -86,14 +87,12 @@ void TLog::Write(std::string_view message) noexcept {
         }
         line.append(message);
 
-        if (file_) {
+        if (fd_ >= 0) {
             line.push_back('\n');
-            std::fwrite(line.data(), 1, line.size(), file_);
-            std::fflush(file_);
+            WriteAllBytes(fd_, line);
             line.pop_back();
         }
         if (showLines_ && lineHandler_) lineHandler_(line);
-        if (closeAfterEachLine_) CloseFile();
     } catch (...) {
         // Logging must never disturb the caller.
     }

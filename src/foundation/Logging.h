@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,7 +13,11 @@ namespace quillon {
 //
 // Every method may be called from any thread. Write never raises: a line that
 // cannot be written is lost. The first line written in a run replaces the file
-// left by an earlier run; later lines are appended.
+// left by an earlier run; later lines are appended. The file stays open
+// between lines; each line goes out with one write on an O_APPEND descriptor,
+// so it is in the file when Write returns (other programs can read it), and a
+// file deleted or replaced since the last line is opened anew (appended to
+// when a file of that name exists, else created).
 class TLog {
 public:
     using LineHandler = std::function<void(const std::string& line)>;
@@ -30,10 +33,6 @@ public:
 
     void SetFile(std::string fileName);
     std::string FileName() const;
-
-    // On by default: the file is not held open between lines, so other
-    // programs can read it while this one runs.
-    void SetCloseAfterEachLine(bool close);
 
     // Prefix each line with the local date and time and ": ".
     void SetStampLines(bool stamp);
@@ -53,9 +52,8 @@ private:
 
     mutable std::mutex lock_;
     std::string fileName_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool createdThisRun_ = false;
-    bool closeAfterEachLine_ = true;
     bool stampLines_ = false;
     bool showLines_ = false;
     LineHandler lineHandler_;

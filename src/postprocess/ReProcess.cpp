@@ -7,6 +7,7 @@
 #include "engine/PageProcess.h"
 #include "engine/ParseThread.h"
 #include "engine/SiteLogs.h"
+#include "foundation/AppendFiles.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/NetUtils.h"
@@ -123,6 +124,7 @@ void TReProcess::Run(TSite& site, std::uint8_t steps) {
         explicit TBusy(TSite& s) : site(s) { site.Busy = true; }
         ~TBusy() { site.Busy = false; }
     } busy(site);
+    const TKeepAppendFilesOpen logsOpen(site.Folder());
     site_ = &site;
     cancelled_ = false;
     SetState(rpReadingList);

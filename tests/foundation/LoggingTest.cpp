@@ -45,22 +45,24 @@ TEST_F(LoggingTest, EachRunStartsANewFileAndAppendsItsOwnLines) {
     EXPECT_EQ(ReadLines(), (std::vector<std::string>{"Starting again", "two"}));
 }
 
-TEST_F(LoggingTest, FileIsNotHeldOpenBetweenLinesAndIsRecreatedWhenDeleted) {
+// The file stays open, yet each line is in it before the next is written; a
+// file deleted or replaced in between gets the next line under its name.
+TEST_F(LoggingTest, EachLineReachesTheFileThatHasTheNameNow) {
     TLog log;
-    log.SetFile(file_);
-    log.Write("first");
-    fs::remove(file_);
-    log.Write("second");
-    EXPECT_EQ(ReadLines(), (std::vector<std::string>{"second"}));
-}
-
-TEST_F(LoggingTest, KeepingTheFileOpenStillWritesEveryLine) {
-    TLog log;
-    log.SetCloseAfterEachLine(false);
     log.SetFile(file_);
     log.Write("a");
+    EXPECT_EQ(ReadLines(), (std::vector<std::string>{"a"}));
     log.Write("b");
     EXPECT_EQ(ReadLines(), (std::vector<std::string>{"a", "b"}));
+
+    fs::remove(file_);
+    log.Write("after delete");
+    EXPECT_EQ(ReadLines(), (std::vector<std::string>{"after delete"}));
+
+    const std::string replacement = temp_.Write("new.log", "replacement\n");
+    fs::rename(replacement, file_);
+    log.Write("after replace");
+    EXPECT_EQ(ReadLines(), (std::vector<std::string>{"replacement", "after replace"}));
 }
 
 TEST_F(LoggingTest, WithoutAFileOnlyTheMessageIsRememberedAndShown) {
