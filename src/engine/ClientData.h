@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/DownloadTypes.h"
+#include "engine/KnownAddresses.h"
 #include "engine/LinkAdmission.h"
 #include "engine/SiteLogin.h"
 #include "foundation/AppendFiles.h"
@@ -246,6 +247,8 @@ private:
     // While a redirect target is admitted: the flags it gets (the start-address
     // and embedded-object flags of the entry that moved); -1 otherwise.
     int redirectFlags_ = -1;
+    // The entries of addresses AddURL admitted or found listed.
+    TKnownAddresses knownAddresses_;
 };
 
 }  // namespace quillon

@@ -44,14 +44,6 @@ bool EndsWithSeparator(std::string_view path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// The last segment of address with its query, if any.
-std::string FileNamePart(std::string_view address) {
-    const std::size_t query = address.find('?');
-    std::string name = FileNameOfAddress(address.substr(0, query));
-    if (query != std::string_view::npos) name += address.substr(query);
-    return name;
-}
-
 // A status that a stopped run left behind: the file is fetched again.
 bool WasInterrupted(FileStatus status) {
     return status == FileStatus::Downloading || status == FileStatus::Aborted ||
@@ -161,6 +153,7 @@ void TClientData::InitialiseData() {
 
 void TClientData::InitialseFileList() {
     Log("InitialseFileList");
+    knownAddresses_.Clear();
     const std::string segmentFile = DataFile("Segments.dat");
     std::string message;
     switch (Action) {
@@ -301,8 +294,10 @@ void TClientData::AddStartAddresses() {
                 entry->SetDLActionName(start.WebActionName());
         }
         const TWebAction* action = start.WebAction();
-        const std::uint8_t flags = action != nullptr && action->NotARootFile ? 0 : ffStartAddress;
-        AddURL(address, start.PostData(), start.WebActionName(), flags, 0, -1, Site.Folder());
+        const std::uint8_t flags =
+            action != nullptr && action->NotARootFile ? ffNone : ffStartAddress;
+        AddURL(address, start.PostData(), start.WebActionName(), flags, lkResource, kNoParent,
+               Site.Folder());
     }
 }
 
@@ -318,7 +313,7 @@ void TClientData::AddURLListFile() {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line.empty()) continue;
-        AddURL(WithScheme(line), "", "", ffStartAddress, 0, -1, Site.Folder());
+        AddURL(WithScheme(line), "", "", ffStartAddress, lkResource, kNoParent, Site.Folder());
     }
     if (in.bad()) Log("Error reading URL list file: " + file);
 }
@@ -349,8 +344,21 @@ bool TClientData::IsFaviconEntry(const PFileData& entry) const {
 }
 
 int TClientData::AddURL(const std::string& address, const std::string& postData,
-                        const std::string& webActionName, std::uint8_t flags, std::uint8_t linkKind,
+                        const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind,
                         int parent, const std::string& localFolder) {
+    // The rewrite of https to http logs every address it rewrites, so those
+    // take the whole way each time.
+    const bool rememberable = !Site.RewriteHttps();
+    if (rememberable) {
+        if (const TKnownAddress* known =
+                knownAddresses_.Find(address, postData, FileList.Count(), Site.IgnoreQuery())) {
+            // What admitting a listed address does.
+            LinkList.Remove(known->Listed);
+            LastAdded = known->Index;
+            LastAdded2 = -1;
+            return known->Index;
+        }
+    }
     try {
         // Canonical before the root is taken from it: admission compares
         // canonical addresses with the root.
@@ -362,22 +370,12 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
             Log("https to " + url);
         }
         const bool wasEmpty = FileList.Count() == 0;
-        const bool folderGiven = EndsWithSeparator(localFolder);
-        std::string local = localFolder;
         const AddressKind kind = AddressKindOf(url);
-        const std::string root = RootOfFirstAddress(url);
-        switch (kind) {
-            case akFile:
-            case akAmbiguous:
-                if (folderGiven) local += FileNamePart(url);
-                break;
-            case akDirectory:
-                if (!folderGiven) local += '/';
-                local += "index.html";
-                // "file:x.html" has no host for its path to follow.
-                if (!url.ends_with('/') && url.find("://") != std::string::npos) url += '/';
-                break;
-        }
+        const std::string root = wasEmpty ? RootOfFirstAddress(url) : std::string();
+        std::string local = AdmissionLocalName(url, localFolder);
+        // "file:x.html" has no host for its path to follow.
+        if (kind == akDirectory && !url.ends_with('/') && url.find("://") != std::string::npos)
+            url += '/';
 
         TAdmissionRequest request;
         request.Address = url;
@@ -390,9 +388,14 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         request.PrimaryDepth = PrimaryDepth;
         request.ServerDepth = ServerDepth;
         request.OtherDepth = OtherDepth;
-        const TAdmission admission = AdmitLink(Site, FileList, LinkList, std::move(request));
+        TAdmission admission = AdmitLink(Site, FileList, LinkList, std::move(request));
 
         const bool added = admission.Reject == 0 && admission.Index >= 0;
+        if (rememberable && (added || admission.Reject == rrAlreadyListed)) {
+            knownAddresses_.Remember(address, postData,
+                                     {admission.Index, std::move(admission.Address)},
+                                     FileList.Count(), Site.IgnoreQuery());
+        }
         // The first address names the site's root; an ambiguous one may
         // still turn out to be a folder when it redirects.
         if (wasEmpty && added) {
@@ -415,7 +418,7 @@ void TClientData::LinkFound(const std::string& address, const std::string& postD
                             std::uint8_t kind, const std::string& actionName) {
     const std::uint8_t flags =
         redirectFlags_ >= 0 ? static_cast<std::uint8_t>(redirectFlags_) : kind;
-    AddURL(address, postData, actionName, flags, isPage, level, localPath);
+    AddURL(address, postData, actionName, flags, LinkKindOf(isPage), level, localPath);
 }
 
 }  // namespace quillon

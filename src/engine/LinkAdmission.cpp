@@ -10,7 +10,6 @@
 #include "foundation/SysUtil2.h"
 #include "sitemodel/FileLists.h"
 #include "sitemodel/QlnUtils.h"
-#include "sitemodel/SafePaths.h"
 #include "sitemodel/Site.h"
 #include "sitemodel/UFileTypes.h"
 #include "sitemodel/UniqueNames.h"
@@ -91,18 +90,6 @@ bool IsUnfetchable(std::string_view address) {
     return false;
 }
 
-// The proposed local name made usable below folder; sets ffNewExtension in
-// flags when it became a numbered ".html" name.
-std::string UsableLocalName(const TFileList& files, const TAdmissionRequest& request,
-                            std::uint8_t& flags) {
-    const std::string& folder = files.Folder();
-    std::string below = request.LocalName.starts_with(folder)
-                            ? request.LocalName.substr(folder.size())
-                            : request.LocalName;
-    if (AddressToFileName(files.Count(), request.PostData, below)) flags |= ffNewExtension;
-    return SafeNameBelow(folder, folder + below);
-}
-
 // What admission needs of the entry an address was found on.
 struct TParent {
     std::string Address;
@@ -154,7 +141,7 @@ void FolderRule(const TSite& site, const std::string& address, bool otherServer,
 
 void RangeRule(const TSite& site, const TAdmissionRequest& request, const TDepths& depths,
                bool otherServer, TAdmission& result) {
-    if (request.LinkKind == 0) {
+    if (request.LinkKind == lkResource) {
         if (otherServer)
             GraphicServerRule(site, result);
         else
@@ -185,6 +172,14 @@ std::string GuessedMimeType(const std::string& localName) {
     return type.empty() ? FileTypes().TypeOfExtension(extension) : type;
 }
 
+// The address as the file list holds it: without its fragment, and without
+// its query when the site ignores queries.
+std::string ListedForm(const TSite& site, std::string_view address) {
+    address = address.substr(0, address.find('#'));
+    if (site.IgnoreQuery()) address = address.substr(0, address.find('?'));
+    return std::string(address);
+}
+
 // Every step of the decision; request.Address ends as the address that is
 // (or would have been) entered.
 TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& request) {
@@ -201,17 +196,27 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
         result.Reject = rrWrongProtocol;
         return result;
     }
+    // Most links name an address that is listed already: it is looked up
+    // before any work on names, servers and depths, none of which it needs.
+    std::string listed = ListedForm(site, address);
+    if (const int existing = files.IndexOf(listed, request.PostData); existing >= 0) {
+        address = std::move(listed);
+        result.Index = existing;
+        result.Reject = rrAlreadyListed;
+        return result;
+    }
+
     std::uint8_t flags = request.Flags;
-    std::string localName = UsableLocalName(files, request, flags);
+    bool numbered = false;
+    std::string localName = LocalNameForPath(files.Folder(), request.LocalName, request.PostData,
+                                             files.Count(), numbered);
+    if (numbered) flags |= ffNewExtension;
 
     const bool hasParent = request.ParentIndex >= 0;
     const TParent parent = hasParent ? ParentOf(files, request.ParentIndex) : TParent{};
+    // The server is compared before the fragment and query are cut off.
     const bool otherServer = hasParent && !SameServer(address, parent.Address);
-
-    address.resize(std::min(address.find('#'), address.size()));
-    if (site.IgnoreQuery()) address.resize(std::min(address.find('?'), address.size()));
-    if (const int existing = files.IndexOf(address, request.PostData); existing >= 0)
-        return {existing, 0, rrAlreadyListed};
+    address = std::move(listed);
     localName = UniqueLocalName(files, std::move(localName));
 
     TDepths depths;
@@ -219,7 +224,7 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
         result.Accept = arFirstPage;
     } else {
         FolderRule(site, address, otherServer, result);
-        if (hasParent) depths = DepthsBelow(parent, request.LinkKind != 0, otherServer);
+        if (hasParent) depths = DepthsBelow(parent, request.LinkKind == lkPage, otherServer);
         const std::string mimeType = GuessedMimeType(localName);
         if (site.WantsMimeType(mimeType))
             result.Accept |= arTypeSelected;
@@ -282,6 +287,7 @@ void TLinkList::Enter(std::string_view address, std::uint16_t reasons) {
 }
 
 void TLinkList::Remove(std::string_view address) {
+    if (table_.Count() == 0) return;
     const std::string key = LinkKey(address);
     if (table_.Find(key)) table_.Delete(key);
 }
@@ -314,13 +320,28 @@ std::string TLinkList::Text() const {
 
 // ---- admission ----
 
+std::string AdmissionLocalName(std::string_view address, std::string localFolder) {
+    const bool folderGiven =
+        !localFolder.empty() && (localFolder.back() == '/' || localFolder.back() == '\\');
+    if (AddressKindOf(address) == akDirectory) {
+        if (!folderGiven) localFolder += '/';
+        localFolder += "index.html";
+    } else if (folderGiven) {
+        const std::size_t query = address.find('?');
+        localFolder += FileNameOfAddress(address.substr(0, query));
+        if (query != std::string_view::npos) localFolder += address.substr(query);
+    }
+    return localFolder;
+}
+
 TAdmission AdmitLink(const TSite& site, TFileList& files, TLinkList& links,
                      TAdmissionRequest request) {
-    const TAdmission result = Decide(site, files, request);
+    TAdmission result = Decide(site, files, request);
     if ((result.Reject & ~rrAlreadyListed) != 0)
         links.Enter(request.Address, result.Reject);
     else
         links.Remove(request.Address);
+    result.Address = std::move(request.Address);
     return result;
 }
 

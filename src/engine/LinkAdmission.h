@@ -115,14 +115,30 @@ private:
     std::vector<std::int32_t> unused_;  // indexes into links_ free for reuse
 };
 
+// How a link is followed: as a page, one level deeper than the page it was
+// found on, or as a resource of that page (an image, style sheet, script,
+// embedded object), which stays on the page's level.
+enum TLinkKind : std::uint8_t {
+    lkResource = 0,
+    lkPage = 1,
+};
+
+// The kind of a link the page parser reports with isPage.
+inline TLinkKind LinkKindOf(std::uint8_t isPage) {
+    return isPage != 0 ? lkPage : lkResource;
+}
+
+// The ParentIndex of an address found on no entry: a start address.
+inline constexpr int kNoParent = -1;
+
 // One address offered for admission.
 struct TAdmissionRequest {
     std::string Address;   // absolute, as found
     std::string PostData;  // part of the entry's identity
     std::string WebActionName;
-    std::uint8_t Flags = 0;     // the entry's flags; ffStartAddress skips every range rule
-    std::uint8_t LinkKind = 0;  // non-zero: a link followed as a page, one level deeper
-    int ParentIndex = -1;       // the entry the address was found on; negative: none
+    std::uint8_t Flags = 0;  // the entry's TFileFlag bits; ffStartAddress skips every range rule
+    TLinkKind LinkKind = lkResource;
+    int ParentIndex = kNoParent;  // the entry the address was found on; negative: none
     // The proposed full local name: the file list's folder followed by the
     // path of the address below the site's root (a query and a fragment may
     // still be on it).
@@ -131,11 +147,19 @@ struct TAdmissionRequest {
     int PrimaryDepth = 0, ServerDepth = 0, OtherDepth = 0;
 };
 
+// The local path offered to admission for address, found with localFolder, which names a
+// folder (ending in "/" or "\\") or a file: in a folder, a folder address
+// proposes "index.html", any other address its file name with its query.
+// AdmitLink makes the local name from it.
+std::string AdmissionLocalName(std::string_view address, std::string localFolder);
+
 // Index: the new entry, the existing one for rrAlreadyListed, else -1. The
-// address was added exactly when Reject is 0.
+// address was added exactly when Reject is 0. Address: the offered address
+// as it was (or would have been) entered, and as the link list knows it.
 struct TAdmission {
     int Index = -1;
     std::uint16_t Accept = 0, Reject = 0;
+    std::string Address;
 };
 
 // Decides on request by the site's rules and adds an admitted address to

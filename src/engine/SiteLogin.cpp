@@ -16,6 +16,7 @@
 #include "foundation/NetUtils.h"
 #include "html/HTMLForms.h"
 #include "html/StripParser.h"
+#include "sitemodel/FileData.h"
 #include "sitemodel/Site.h"
 
 namespace quillon {
@@ -26,6 +27,10 @@ std::string WithScheme(const std::string& address, std::string_view schemeMark) 
     if (address.find(schemeMark) != std::string::npos) return address;
     return "http://" + address;
 }
+
+// The form's target counts as found on the first entry, so that the site's
+// filters do not keep the login out.
+constexpr int kFormFoundOn = 0;
 
 }  // namespace
 
@@ -236,8 +241,8 @@ void TSiteLogin::QueueForm() {
     const TSite& site = host_.LoginSite();
     const std::string localName = URLToLocalPath(FormAction, site.Folder(), RootAddress());
     State = lsFormQueued;
-    host_.AddURL(FormAction, FormMethod == 0 ? FormData : std::string(), std::string(), 0, 0, 0,
-                 localName);
+    host_.AddURL(FormAction, FormMethod == 0 ? FormData : std::string(), std::string(), ffNone,
+                 lkResource, kFormFoundOn, localName);
 }
 
 }  // namespace quillon

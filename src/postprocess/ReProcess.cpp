@@ -41,26 +41,6 @@ void MoveIntoPlace(const TSite& site, PFileData& entry, const std::string& tempo
     }
 }
 
-// The file the link admission is offered: the parser gives the folder for an
-// address that names one, or that ends in a folder.
-std::string LocalNameForLink(const std::string& address, std::string local) {
-    const bool folderGiven = !local.empty() && (local.back() == '/' || local.back() == '\\');
-    switch (AddressKindOf(address)) {
-        case akDirectory:
-            if (!folderGiven) local += '/';
-            local += "index.html";
-            break;
-        default:
-            if (folderGiven) {
-                const std::size_t query = address.find('?');
-                local += FileNameOfAddress(std::string_view(address).substr(0, query));
-                if (query != std::string::npos) local += address.substr(query);
-            }
-            break;
-    }
-    return local;
-}
-
 }  // namespace
 
 std::string_view StateText(int state) {
@@ -322,9 +302,9 @@ void TReProcess::LinkFound(const std::string& address, const std::string& postDa
     request.PostData = postData;
     request.WebActionName = actionName;
     request.Flags = kind;
-    request.LinkKind = isPage;
+    request.LinkKind = LinkKindOf(isPage);
     request.ParentIndex = currentIndex_;
-    request.LocalName = LocalNameForLink(request.Address, localPath);
+    request.LocalName = AdmissionLocalName(request.Address, localPath);
     request.PrimaryDepth = primaryDepth_;
     request.ServerDepth = serverDepth_;
     request.OtherDepth = otherDepth_;

@@ -45,6 +45,7 @@ std::string_view FileStatusLongText(FileStatus status);
 
 // Bits of TFileData::Flags.
 enum TFileFlag : std::uint8_t {
+    ffNone = 0,
     ffNewExtension = 1,   // the local name got an extension matching its type
     ffTemporaryOnly = 2,  // present only under its ".temp" name; never saved
     ffNameFixed = 4,      // the local name is used unchanged

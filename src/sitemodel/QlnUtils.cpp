@@ -107,14 +107,12 @@ bool AddressToFileName(int entryCount, std::string_view formData, std::string& n
     return numbered;
 }
 
-std::string LocalNameForAddress(std::string_view siteFolder, std::string_view root,
-                                std::string_view address, std::string_view formData, int entryCount,
-                                bool& numbered) {
+std::string LocalNameForPath(std::string_view siteFolder, std::string_view path,
+                             std::string_view formData, int entryCount, bool& numbered) {
     const std::string folder = WithTrailingSlash(std::string(siteFolder));
-    const std::string path = URLToLocalPath(address, folder, root);
-    std::string below = path.substr(std::min(folder.size(), path.size()));
+    std::string below(path.starts_with(folder) ? path.substr(folder.size()) : path);
     numbered = AddressToFileName(entryCount, formData, below);
-    return OutsideDataSubfolder(folder, SafeLocalName(folder, folder + below));
+    return SafeNameBelow(folder, folder + below);
 }
 
 std::string FileNameForEntry(PFileData* entry, std::string_view siteFolder) {

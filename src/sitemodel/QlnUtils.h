@@ -36,13 +36,14 @@ std::string NormalizeAddress(std::string_view address);
 // as the entry's ffNewExtension flag.
 bool AddressToFileName(int entryCount, std::string_view formData, std::string& name);
 
-// The path below siteFolder that address is stored under: URLToLocalPath,
-// AddressToFileName on the part below the folder (so that the folder's own
-// name is never altered), then SafeLocalName. numbered receives the result of
-// AddressToFileName.
-std::string LocalNameForAddress(std::string_view siteFolder, std::string_view root,
-                                std::string_view address, std::string_view formData, int entryCount,
-                                bool& numbered);
+// The local name an address is stored under, made from path, the local path
+// proposed for it (URLToLocalPath's, or a folder and the address's file name):
+// AddressToFileName on the part below siteFolder (so that the folder's own
+// name is never altered; a path that does not begin with the folder counts as
+// below it), then SafeNameBelow. numbered receives the result of
+// AddressToFileName. The file list's entryCount numbers a query's name.
+std::string LocalNameForPath(std::string_view siteFolder, std::string_view path,
+                             std::string_view formData, int entryCount, bool& numbered);
 
 // The full path to store entry under, given its content type, below
 // siteFolder; empty for no entry. Sets the entry's ffNewExtension flag when it

@@ -178,4 +178,8 @@ std::string OutsideDataSubfolder(std::string_view siteFolder, std::string path) 
     return path;
 }
 
+std::string SafeNameBelow(std::string_view siteFolder, std::string_view candidate) {
+    return OutsideDataSubfolder(siteFolder, SafeLocalName(siteFolder, candidate));
+}
+
 }  // namespace quillon

@@ -52,4 +52,8 @@ std::string SafeLocalName(std::string_view siteFolder, std::string_view candidat
 // address can name the program's own files of the site.
 std::string OutsideDataSubfolder(std::string_view siteFolder, std::string path);
 
+// candidate made a file name below siteFolder (SafeLocalName) and outside its
+// data subfolder (OutsideDataSubfolder).
+std::string SafeNameBelow(std::string_view siteFolder, std::string_view candidate);
+
 }  // namespace quillon

@@ -29,10 +29,6 @@ std::string WithFreeFolders(const TFileList& files, std::string name) {
 
 }  // namespace
 
-std::string SafeNameBelow(const std::string& folder, std::string_view candidate) {
-    return OutsideDataSubfolder(folder, SafeLocalName(folder, candidate));
-}
-
 bool IsLocalNameTaken(const TFileList& files, std::string_view name) {
     return files.IndexOfLocalName(name) >= 0 || files.IsFolderInUse(name);
 }

@@ -11,10 +11,6 @@ namespace quillon {
 
 class TFileList;
 
-// candidate made a file name below the site folder and outside its data
-// subfolder.
-std::string SafeNameBelow(const std::string& folder, std::string_view candidate);
-
 // Whether a new entry cannot be stored under the full name: an entry of files
 // has that local name, or it is a folder holding one's.
 bool IsLocalNameTaken(const TFileList& files, std::string_view name);

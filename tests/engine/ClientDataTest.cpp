@@ -459,11 +459,45 @@ TEST_F(ClientDataTest, RewritingHttpsNeverMovesAFormsDataOffHttps) {
     site_.SetPrimaryOnlySubs(false);
     TClientData& job = Start(saStrip);
     const std::string secure = "https" + web.Url("").substr(4);
-    job.AddURL(secure + "/page.html", "", "", 0, 0, 0, site_.Folder());
-    job.AddURL(secure + "/login", "user=a&pass=b", "", 0, 0, 0, site_.Folder());
+    job.AddURL(secure + "/page.html", "", "", ffNone, lkResource, 0, site_.Folder());
+    job.AddURL(secure + "/login", "user=a&pass=b", "", ffNone, lkResource, 0, site_.Folder());
     EXPECT_GE(job.FileList.IndexOf(web.Url("/page.html"), ""), 0);
     EXPECT_GE(job.FileList.IndexOf(secure + "/login", "user=a&pass=b"), 0);
     EXPECT_LT(job.FileList.IndexOf(web.Url("/login"), "user=a&pass=b"), 0);
+}
+
+// An address offered again is settled from what the job remembers of it: the
+// same entry, the link list forgetting a refusal recorded since (as the
+// admission of a listed address does), and nothing remembered when the site
+// starts ignoring queries, which lists the address under another entry.
+TEST_F(ClientDataTest, AnAddressOfferedAgainGetsWhatAdmissionGives) {
+    TTestSite& web = Web();
+    web.Put("/", Page("home"));
+    site_.SetFirstStartAddress(web.Url("/"));
+    TClientData& job = Start(saStrip);
+    const auto offer = [&job, this](const std::string& address) {
+        return job.AddURL(address, "", "", ffNone, lkPage, 0, site_.Folder());
+    };
+    const int page = offer(web.Url("/page.html"));
+    const int query = offer(web.Url("/page.html?a=1"));
+    ASSERT_GE(page, 0);
+    ASSERT_GE(query, 0);
+    ASSERT_NE(page, query);
+    const int count = job.FileList.Count();
+
+    job.LinkList.Enter(web.Url("/page.html"), rrTooLarge);
+    job.LastAdded2 = 7;
+    EXPECT_EQ(offer(web.Url("/page.html")), page);
+    EXPECT_EQ(job.LinkList.Find(web.Url("/page.html")), nullptr);
+    EXPECT_EQ(job.LastAdded, page);
+    EXPECT_EQ(job.LastAdded2, -1);
+    EXPECT_EQ(offer(web.Url("/page.html#part")), page);
+    EXPECT_EQ(offer(web.Url("/page.html?a=1")), query);
+
+    site_.SetIgnoreQuery(true);
+    EXPECT_EQ(offer(web.Url("/page.html?a=1")), page);
+    EXPECT_EQ(offer(web.Url("/page.html?b=2")), page);
+    EXPECT_EQ(job.FileList.Count(), count);
 }
 
 TEST_F(ClientDataTest, AFormLoginIsPostedAndItsCookieOpensTheSite) {

@@ -55,7 +55,7 @@ public:
         request.Address = address;
         request.PostData = std::move(postData);
         request.Flags = flags;
-        request.LinkKind = linkKind;
+        request.LinkKind = static_cast<TLinkKind>(linkKind);
         request.ParentIndex = parent;
         request.LocalName =
             localName.empty() ? URLToLocalPath(address, kFolder, "http://host/") : localName;
@@ -88,6 +88,24 @@ TEST(RejectCodes, BitsInAscendingOrder) {
              Case{0xE000, ""},
          }) {
         EXPECT_EQ(RejectCodes(c.word), c.codes) << c.word;
+    }
+}
+
+TEST(AdmissionLocalName, FolderAddressesGetAnIndexPageAndFilesTheirNameInAFolder) {
+    struct Case {
+        const char* address;
+        const char* localFolder;
+        const char* proposed;
+    };
+    for (const Case& c : {
+             Case{"http://host/dir/", "/site/dir/", "/site/dir/index.html"},
+             Case{"http://host", "/site/host", "/site/host/index.html"},
+             Case{"http://host/dir/a.html", "/site/dir/", "/site/dir/a.html"},
+             Case{"http://host/dir/a.php?x=1/2", "/site/dir\\", "/site/dir\\a.php?x=1/2"},
+             Case{"http://host/dir/news", "/site/dir/", "/site/dir/news"},
+             Case{"http://host/dir/a.html", "/site/dir/b.html", "/site/dir/b.html"},
+         }) {
+        EXPECT_EQ(AdmissionLocalName(c.address, c.localFolder), c.proposed) << c.address;
     }
 }
 

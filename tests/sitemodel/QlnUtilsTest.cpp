@@ -70,6 +70,38 @@ TEST(AddressToFileName, Rules) {
     }
 }
 
+// The one recipe that makes the local name of an address from the path
+// proposed for it, whichever way the path was made.
+TEST(LocalNameForPath, Rules) {
+    struct Case {
+        std::string folder;
+        std::string path;
+        std::string formData;
+        std::string result;
+        bool numbered;
+    };
+    for (const Case& c : {
+             Case{"/site/", "/site/dir/page.html", "", "/site/dir/page.html", false},
+             Case{"/site", "/site/dir/page.html", "", "/site/dir/page.html", false},
+             Case{"/site/", "dir/page.html", "", "/site/dir/page.html", false},
+             Case{"/site/", "/site/page.php?id=3", "", "/site/page.php.57.html", true},
+             Case{"/site/", "/site/form.cgi", "a=1", "/site/form.cgi.57.html", true},
+             Case{"/site/", "/site/page.html#top", "", "/site/page.html", false},
+             Case{"/site/", "/site/my%20file%41.txt", "", "/site/my file$41.txt", false},
+             Case{"/site/", "/site/dir/", "", "/site/dir/index.html", false},
+             Case{"/site/", "/site/../../etc/passwd", "", "/site/etc/passwd", false},
+             Case{"/site/", "/elsewhere/x.html", "", "/site/elsewhere/x.html", false},
+             Case{"/site/", "/site/quillon/FileList.dat", "", "/site/quillon_/FileList.dat", false},
+             // The folder's own name is never rewritten.
+             Case{"/my%20site/", "/my%20site/a%20b.html", "", "/my%20site/a b.html", false},
+         }) {
+        bool numbered = !c.numbered;
+        EXPECT_EQ(LocalNameForPath(c.folder, c.path, c.formData, 57, numbered), c.result)
+            << c.folder << " " << c.path;
+        EXPECT_EQ(numbered, c.numbered) << c.path;
+    }
+}
+
 TEST(StripIndexName, DropsOnlyAFinalIndexPage) {
     struct Case {
         const char* path;

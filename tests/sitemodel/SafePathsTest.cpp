@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NetUtils.h"
 #include "sitemodel/QlnUtils.h"
 
 namespace quillon {
@@ -42,7 +43,8 @@ void ExpectSafe(const std::string& result, const std::string& what) {
 
 std::string LocalName(const std::string& address, const std::string& formData = "") {
     bool numbered = false;
-    return LocalNameForAddress(kFolder, kRoot, address, formData, 7, numbered);
+    return LocalNameForPath(kFolder, URLToLocalPath(address, kFolder, kRoot), formData, 7,
+                            numbered);
 }
 
 TEST(SafeLocalName, HostileAddressesStayBelowTheFolder) {
