@@ -140,7 +140,7 @@ public:
     // entry already listed), or -1 when it is not admitted. localFolder is the
     // proposed local path: a folder (ending in "/") or a file name.
     int AddURL(const std::string& address, const std::string& postData,
-               const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind, int parent,
+               const std::string& webActionName, std::uint8_t flags, TLinkType linkKind, int parent,
                const std::string& localFolder) override;
 
     // The pool's next transfer of this slot; false when there is none now.
@@ -197,7 +197,7 @@ private:
     void PrepareUpdate();
     void PrepareContinue();
     void LinkFound(const std::string& address, const std::string& postData,
-                   const std::string& localPath, int level, std::uint8_t isPage, std::uint8_t kind,
+                   const std::string& localPath, int level, TLinkType isPage, std::uint8_t kind,
                    const std::string& actionName);
 
     // ClientData.cpp

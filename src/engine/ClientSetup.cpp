@@ -296,7 +296,7 @@ void TClientData::AddStartAddresses() {
         const TWebAction* action = start.WebAction();
         const std::uint8_t flags =
             action != nullptr && action->NotARootFile ? ffNone : ffStartAddress;
-        AddURL(address, start.PostData(), start.WebActionName(), flags, lkResource, kNoParent,
+        AddURL(address, start.PostData(), start.WebActionName(), flags, ltEmbedded, kNoParent,
                Site.Folder());
     }
 }
@@ -313,7 +313,7 @@ void TClientData::AddURLListFile() {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line.empty()) continue;
-        AddURL(WithScheme(line), "", "", ffStartAddress, lkResource, kNoParent, Site.Folder());
+        AddURL(WithScheme(line), "", "", ffStartAddress, ltEmbedded, kNoParent, Site.Folder());
     }
     if (in.bad()) Log("Error reading URL list file: " + file);
 }
@@ -344,7 +344,7 @@ bool TClientData::IsFaviconEntry(const PFileData& entry) const {
 }
 
 int TClientData::AddURL(const std::string& address, const std::string& postData,
-                        const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind,
+                        const std::string& webActionName, std::uint8_t flags, TLinkType linkKind,
                         int parent, const std::string& localFolder) {
     // The rewrite of https to http logs every address it rewrites, so those
     // take the whole way each time.
@@ -414,11 +414,11 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
 }
 
 void TClientData::LinkFound(const std::string& address, const std::string& postData,
-                            const std::string& localPath, int level, std::uint8_t isPage,
+                            const std::string& localPath, int level, TLinkType isPage,
                             std::uint8_t kind, const std::string& actionName) {
     const std::uint8_t flags =
         redirectFlags_ >= 0 ? static_cast<std::uint8_t>(redirectFlags_) : kind;
-    AddURL(address, postData, actionName, flags, LinkKindOf(isPage), level, localPath);
+    AddURL(address, postData, actionName, flags, isPage, level, localPath);
 }
 
 }  // namespace quillon

@@ -141,7 +141,7 @@ void FolderRule(const TSite& site, const std::string& address, bool otherServer,
 
 void RangeRule(const TSite& site, const TAdmissionRequest& request, const TDepths& depths,
                bool otherServer, TAdmission& result) {
-    if (request.LinkKind == lkResource) {
+    if (request.LinkKind == ltEmbedded) {
         if (otherServer)
             GraphicServerRule(site, result);
         else
@@ -224,7 +224,7 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
         result.Accept = arFirstPage;
     } else {
         FolderRule(site, address, otherServer, result);
-        if (hasParent) depths = DepthsBelow(parent, request.LinkKind == lkPage, otherServer);
+        if (hasParent) depths = DepthsBelow(parent, request.LinkKind == ltPage, otherServer);
         const std::string mimeType = GuessedMimeType(localName);
         if (site.WantsMimeType(mimeType))
             result.Accept |= arTypeSelected;

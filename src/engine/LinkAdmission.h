@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/HashLinP.h"
+#include "html/StripParser.h"
 
 namespace quillon {
 
@@ -115,19 +116,6 @@ private:
     std::vector<std::int32_t> unused_;  // indexes into links_ free for reuse
 };
 
-// How a link is followed: as a page, one level deeper than the page it was
-// found on, or as a resource of that page (an image, style sheet, script,
-// embedded object), which stays on the page's level.
-enum TLinkKind : std::uint8_t {
-    lkResource = 0,
-    lkPage = 1,
-};
-
-// The kind of a link the page parser reports with isPage.
-inline TLinkKind LinkKindOf(std::uint8_t isPage) {
-    return isPage != 0 ? lkPage : lkResource;
-}
-
 // The ParentIndex of an address found on no entry: a start address.
 inline constexpr int kNoParent = -1;
 
@@ -137,7 +125,9 @@ struct TAdmissionRequest {
     std::string PostData;  // part of the entry's identity
     std::string WebActionName;
     std::uint8_t Flags = 0;  // the entry's TFileFlag bits; ffStartAddress skips every range rule
-    TLinkKind LinkKind = lkResource;
+    // ltPage: followed as a page, one level deeper than the page it was found
+    // on; ltEmbedded: a resource of that page, on the page's level.
+    TLinkType LinkKind = ltEmbedded;
     int ParentIndex = kNoParent;  // the entry the address was found on; negative: none
     // The proposed full local name: the file list's folder followed by the
     // path of the address below the site's root (a query and a fragment may

@@ -242,7 +242,7 @@ void TSiteLogin::QueueForm() {
     const std::string localName = URLToLocalPath(FormAction, site.Folder(), RootAddress());
     State = lsFormQueued;
     host_.AddURL(FormAction, FormMethod == 0 ? FormData : std::string(), std::string(), ffNone,
-                 lkResource, kFormFoundOn, localName);
+                 ltEmbedded, kFormFoundOn, localName);
 }
 
 }  // namespace quillon

@@ -78,7 +78,7 @@ public:
     virtual void Log(std::string_view text) = 0;
     // Admits an address into the file list; the entry index or -1.
     virtual int AddURL(const std::string& address, const std::string& postData,
-                       const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind,
+                       const std::string& webActionName, std::uint8_t flags, TLinkType linkKind,
                        int parent, const std::string& localFolder) = 0;
     // The file list may hold work again: let the pool ask for it.
     virtual void ListChanged() = 0;

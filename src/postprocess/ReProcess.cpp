@@ -179,7 +179,7 @@ void TReProcess::PrepareParser(TParseMode mode) {
     };
     parser_->OnLink = [this](TAbstractStripParser&, const std::string& address,
                              const std::string& postData, const std::string& localName, int,
-                             std::uint8_t isPage, std::uint8_t kind,
+                             TLinkType isPage, std::uint8_t kind,
                              const std::string& actionName) {
         LinkFound(address, postData, localName, isPage, kind, actionName);
     };
@@ -292,7 +292,7 @@ bool TReProcess::LookUp(const std::string& address, const std::string& postData,
 }
 
 void TReProcess::LinkFound(const std::string& address, const std::string& postData,
-                           const std::string& localPath, std::uint8_t isPage, std::uint8_t kind,
+                           const std::string& localPath, TLinkType isPage, std::uint8_t kind,
                            const std::string& actionName) {
     TAdmissionRequest request;
     request.Address = address;
@@ -302,7 +302,7 @@ void TReProcess::LinkFound(const std::string& address, const std::string& postDa
     request.PostData = postData;
     request.WebActionName = actionName;
     request.Flags = kind;
-    request.LinkKind = LinkKindOf(isPage);
+    request.LinkKind = isPage;
     request.ParentIndex = currentIndex_;
     request.LocalName = AdmissionLocalName(request.Address, localPath);
     request.PrimaryDepth = primaryDepth_;

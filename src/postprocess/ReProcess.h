@@ -122,7 +122,7 @@ private:
     bool LookUp(const std::string& address, const std::string& postData,
                 const std::string& proposed, std::string& localName);
     void LinkFound(const std::string& address, const std::string& postData,
-                   const std::string& localPath, std::uint8_t isPage, std::uint8_t kind,
+                   const std::string& localPath, TLinkType isPage, std::uint8_t kind,
                    const std::string& actionName);
     void StripLog(std::string_view line) const;
     std::string ListFile() const;

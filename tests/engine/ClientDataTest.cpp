@@ -459,8 +459,8 @@ TEST_F(ClientDataTest, RewritingHttpsNeverMovesAFormsDataOffHttps) {
     site_.SetPrimaryOnlySubs(false);
     TClientData& job = Start(saStrip);
     const std::string secure = "https" + web.Url("").substr(4);
-    job.AddURL(secure + "/page.html", "", "", ffNone, lkResource, 0, site_.Folder());
-    job.AddURL(secure + "/login", "user=a&pass=b", "", ffNone, lkResource, 0, site_.Folder());
+    job.AddURL(secure + "/page.html", "", "", ffNone, ltEmbedded, 0, site_.Folder());
+    job.AddURL(secure + "/login", "user=a&pass=b", "", ffNone, ltEmbedded, 0, site_.Folder());
     EXPECT_GE(job.FileList.IndexOf(web.Url("/page.html"), ""), 0);
     EXPECT_GE(job.FileList.IndexOf(secure + "/login", "user=a&pass=b"), 0);
     EXPECT_LT(job.FileList.IndexOf(web.Url("/login"), "user=a&pass=b"), 0);
@@ -476,7 +476,7 @@ TEST_F(ClientDataTest, AnAddressOfferedAgainGetsWhatAdmissionGives) {
     site_.SetFirstStartAddress(web.Url("/"));
     TClientData& job = Start(saStrip);
     const auto offer = [&job, this](const std::string& address) {
-        return job.AddURL(address, "", "", ffNone, lkPage, 0, site_.Folder());
+        return job.AddURL(address, "", "", ffNone, ltPage, 0, site_.Folder());
     };
     const int page = offer(web.Url("/page.html"));
     const int query = offer(web.Url("/page.html?a=1"));

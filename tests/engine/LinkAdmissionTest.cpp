@@ -55,7 +55,7 @@ public:
         request.Address = address;
         request.PostData = std::move(postData);
         request.Flags = flags;
-        request.LinkKind = static_cast<TLinkKind>(linkKind);
+        request.LinkKind = static_cast<TLinkType>(linkKind);
         request.ParentIndex = parent;
         request.LocalName =
             localName.empty() ? URLToLocalPath(address, kFolder, "http://host/") : localName;

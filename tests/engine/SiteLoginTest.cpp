@@ -102,7 +102,7 @@ public:
     bool IsAutomated() const override { return Automated; }
     void Log(std::string_view text) override { LogLines.emplace_back(text); }
     int AddURL(const std::string& address, const std::string& postData,
-               const std::string& webActionName, std::uint8_t flags, TLinkKind linkKind, int parent,
+               const std::string& webActionName, std::uint8_t flags, TLinkType linkKind, int parent,
                const std::string& localFolder) override {
         Added.push_back({address, postData, webActionName, flags, linkKind, parent, localFolder});
         return AddFile(files_, address, postData, flags, webActionName, parent, 0, 0, 0,
