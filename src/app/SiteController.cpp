@@ -42,7 +42,7 @@ TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
       clock_(&quillon::Now),
       groups_(std::make_unique<TScheduleList>(NewDataStreamer())),
       sites_(std::make_unique<TSiteList>()),
-      engine_(std::make_unique<TDLEngine>(observer)) {
+      engine_(std::make_unique<TDLEngine>(observer, EngineHost())) {
     sites_->SetSchedules(groups_.get());
     engine_->LoginPrompt = loginPrompt;
     engine_->OnSiteDone = [this](TClientData& job) { SiteDone(job); };
@@ -51,9 +51,8 @@ TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
         FileDone(job, result);
     };
     // Without dial-up the connection is always there.
-    engine_->OnCheckConnection = [](const std::string&) { return int(ccConnected); };
+    engine_->OnCheckConnection = [](const std::string&) { return ccConnected; };
     engine_->OnMakeReports = [](TClientData& job) { MakeSiteReports(job); };
-    ApplyEngineSettings();
     timer_.setInterval(60000);
     QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { OneMinuteTick(); });
 }
@@ -66,16 +65,6 @@ TSiteController::~TSiteController() {
     } catch (const std::exception& error) {
         TLog::EventLog().Write(std::string("Shutdown: ") + error.what());
     }
-}
-
-void TSiteController::ApplyEngineSettings() {
-    const TSettings& settings = Settings();
-    engine_->SetConnectionCount(settings.Paralel);
-    engine_->SetTimeOut(settings.TimeOut);
-    engine_->ApplyProxySettings();
-    engine_->SetSocks(settings.SocksAuthenticate, settings.SocksServer, settings.SocksPort,
-                      settings.SocksLevel, settings.SocksUserCode, settings.SocksPassword);
-    engine_->SetUserAgent(settings.CustomReferer);
 }
 
 TSitesLoadResult TSiteController::Start() {
@@ -130,6 +119,12 @@ void TSiteController::SetClock(TClock clock) {
 
 TDateTime TSiteController::Now() const {
     return clock_();
+}
+
+TEngineHost TSiteController::EngineHost() {
+    TEngineHost host;
+    host.Now = [this] { return Now(); };
+    return host;
 }
 
 void TSiteController::UseClock(TSite& site) {

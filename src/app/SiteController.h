@@ -40,12 +40,12 @@ inline constexpr std::string_view kSiteBusyText =
 
 class TSiteController {
 public:
-    using TClock = std::function<TDateTime()>;
+    using TClock = TEngineHost::TClock;
 
     // StartGlobals must have run: the data folder, the settings and the
     // "NewData.dat" writer come from there. ui must outlive the controller;
     // observer (the status display) and loginPrompt may be null. The engine
-    // takes the connection settings.
+    // takes the connection settings once, here, and the controller's clock.
     explicit TSiteController(TUserInterface& ui, TEngineObserver* observer = nullptr,
                              TLoginPrompt* loginPrompt = nullptr);
     // Saves what Shutdown saves, unless Shutdown ran.
@@ -64,7 +64,8 @@ public:
     // the history and the settings ("Globals.dat").
     void Shutdown();
 
-    // Where "now" comes from (the system clock by default); sites take it too.
+    // Where "now" comes from (the system clock by default); sites and the
+    // engine take it too.
     void SetClock(TClock clock);
     TDateTime Now() const;
 
@@ -183,13 +184,11 @@ public:
     // (for a display that lists files).
     std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
 
-    // Gives the engine the connection settings (parallel connections,
-    // time-out, proxy, SOCKS, user agent); after the settings changed.
-    void ApplyEngineSettings();
-
 private:
     // SiteController.cpp
     void UseClock(TSite& site);
+    // The real services, with the controller's clock.
+    TEngineHost EngineHost();
     void PlaceSite(TSite& site, TTreeNode* category);
     void ReportException(const std::exception& error);
     // Runs work from the event loop, after the current notification.

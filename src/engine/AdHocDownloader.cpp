@@ -26,7 +26,7 @@ TAdHocDownloader::TAdHocDownloader(TDownloader& pool) : pool_(pool), client_(poo
         ++redirects_;
         TURLData next = template_;
         next.Address = address;
-        next.UsePost = 0;
+        next.Method = TRequestMethod::Get;
         next.PostData.clear();
         swallowDone_ = true;
         Queue(std::move(next));
@@ -90,7 +90,7 @@ void TAdHocDownloader::Post(const std::string& address, const std::string& postD
     data.Address = address;
     data.TargetFile = targetFile;
     data.FileIndex = index;
-    data.UsePost = 1;
+    data.Method = TRequestMethod::Post;
     data.PostData = postData;
     Queue(std::move(data));
 }

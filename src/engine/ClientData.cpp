@@ -17,7 +17,6 @@
 #include "foundation/Escaping.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
-#include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
 #include "sitemodel/QlnUtils.h"
@@ -106,7 +105,8 @@ void HideSecret(std::string& text, const std::string& secret) {
 }  // namespace
 
 TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
-                         bool parseOnly, bool automated, TLoginPrompt* prompt)
+                         bool parseOnly, bool automated, TLoginPrompt* prompt,
+                         const TEngineHost& host)
     : Site(site),
       Slot(slot),
       FileList(site.OldFolder, site.Folder()),
@@ -114,7 +114,9 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
       Action(action),
       ParseOnly(parseOnly),
       Automated(automated),
-      pool_(pool) {
+      pool_(pool),
+      clock_(host.Now),
+      settings_(host.Settings()) {
     Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
                            const std::string& postData, const std::string& localPath, int level,
                            std::uint8_t isPage, std::uint8_t kind, const std::string& actionName) {
@@ -263,7 +265,7 @@ void TClientData::FillURLData(TURLData& data, int index) {
     TFileDataHandle entry = FileList.Get(index);
     data.Address = entry->GetURL();
     data.PostData = entry->GetPostData();
-    data.UsePost = data.PostData.empty() ? 0 : 1;
+    data.Method = data.PostData.empty() ? TRequestMethod::Get : TRequestMethod::Post;
     data.TargetFile = LocalNameOf(*entry) + ".temp";
     data.TargetFolder = Site.Folder();
     TBeneathFolder(Site.Folder())
@@ -289,7 +291,7 @@ std::int64_t TClientData::SiteMaxSizeKB() const {
     // A negative limit is switched off; without the site's own, the program's
     // default holds.
     const int own = Site.MaxFileSize();
-    return own > 0 ? own : std::max(Settings().DefaultMaxFileSize, 0);
+    return own > 0 ? own : std::max(settings_.DefaultMaxFileSize, 0);
 }
 
 std::int64_t TClientData::MaxSizeKBFor(const PFileData& entry) const {
@@ -364,7 +366,7 @@ void TClientData::DoneDownload(const TDownloadResult& result) {
 
     // A file gets at most Retries attempts.
     const int tries = entry->GetRetries();
-    if (IsRetried(result.Status) && tries >= 0 && tries <= Settings().Retries - 2) {
+    if (IsRetried(result.Status) && tries >= 0 && tries <= settings_.Retries - 2) {
         entry->SetRetries(tries + 1);
     } else {
         if (tries != -1) ++DoneCount;

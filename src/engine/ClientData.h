@@ -24,6 +24,7 @@
 
 #include "engine/DownloadTypes.h"
 #include "engine/KnownAddresses.h"
+#include "engine/EngineHost.h"
 #include "engine/LinkAdmission.h"
 #include "engine/SiteLogin.h"
 #include "foundation/AppendFiles.h"
@@ -73,10 +74,12 @@ public:
     // limits, so they get one of their own: icons are a few kilobytes.
     static constexpr std::int64_t kFaviconMaxSizeKB = 1024;
 
-    // Stores the run's settings; nothing happens until InitialiseDownload.
-    // prompt answers the login dialog; null when nobody can be asked.
+    // Stores the run's settings, a copy of the host's taken now; nothing
+    // happens until InitialiseDownload. prompt answers the login dialog; null
+    // when nobody can be asked. The host's clock stamps the logs.
     TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
-                bool parseOnly, bool automated, TLoginPrompt* prompt = nullptr);
+                bool parseOnly, bool automated, TLoginPrompt* prompt = nullptr,
+                const TEngineHost& host = {});
     // Deletes the temporary files the job made.
     ~TClientData() override;
     TClientData(const TClientData&) = delete;
@@ -123,9 +126,9 @@ public:
     // Takes the site out of the parse queue: 0 not queued, 1 being parsed
     // (the parse pass stops and then finishes the site), 2 removed.
     std::function<int(TClientData&)> OnPauseParse;
-    // Asked when a transfer could not reach its server; answers a
-    // TConnectionCheck. message describes the failure.
-    std::function<int(TClientData&, const std::string& message)> OnCheckConnection;
+    // Asked when a transfer could not reach its server; message describes
+    // the failure.
+    std::function<TConnectionCheck(TClientData&, const std::string& message)> OnCheckConnection;
     // "The site is finished": the engine calls ParseDone and frees the job
     // later, from its event loop, never from inside this call.
     std::function<void(TSite*)> OnSiteFinished;
@@ -235,6 +238,8 @@ private:
     std::string DataFile(std::string_view name) const;
 
     TDownloader& pool_;
+    const TEngineHost::TClock clock_;
+    const TSettings settings_;
     // The site's HTTP credentials and the address whose server may receive them.
     std::string httpUser_, httpPassword_, credentialServer_;
     bool stopping_ = false;  // while StopTransfers aborts the slot's transfers

@@ -16,8 +16,7 @@
 namespace quillon {
 namespace {
 
-std::string Stamp() {
-    const TDateTime now = Now();
+std::string Stamp(TDateTime now) {
     return ShortDateText(now) + " " + LongTimeText(now);
 }
 
@@ -132,10 +131,10 @@ void TClientData::AfterDownload() {
             Log("EndStatus = CompleteWorking");
         }
         if (Site.DeleteOnUpdate()) DeleteFailedFiles();
-        Log("AfterDownload - renaming files " + Stamp());
+        Log("AfterDownload - renaming files " + Stamp(clock_()));
         if (Action == saUpdate || Action == saContinueStrip || Action == saContinueUpdate)
             RenameUnfetchedFiles();
-        Log("AfterDownload - Replacing links " + Stamp());
+        Log("AfterDownload - Replacing links " + Stamp(clock_()));
         if (EndStatus != esAbortedAndWorking && EndStatus != esAbortedNotWorking &&
             EndStatus != esPaused) {
             for (int i = 0; i < FileList.Count(); ++i) FileList.Get(i)->SetDLActionName("");
@@ -217,7 +216,7 @@ void TClientData::ParseDone(int parseErrorCode) {
             break;
         }
     }
-    Log("AfterDownload - Creating reports " + Stamp());
+    Log("AfterDownload - Creating reports " + Stamp(clock_()));
     if (OnMakeReports) {
         try {
             OnMakeReports(*this);
@@ -232,7 +231,7 @@ void TClientData::ParseDone(int parseErrorCode) {
     } catch (const std::exception&) {
         Log("Error setting rootfile");
     }
-    Log("ParseDone - Completed " + Stamp());
+    Log("ParseDone - Completed " + Stamp(clock_()));
     if (Site.PausedState() != psDownloadingNoParse) {
         for (int i = 0; i < FileList.Count(); ++i) FileList.Get(i)->SetContinueThisGo(false);
     }

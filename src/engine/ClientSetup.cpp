@@ -97,7 +97,7 @@ void TClientData::WriteLogHeader() {
         folder.Delete(DataFile("Strip.log"));
     if (Site.PausedState() != psDownloadingNoParse) folder.Delete(DataFile("Recover.log"));
 
-    const TDateTime now = Now();
+    const TDateTime now = clock_();
     Log(std::string(43, '*') + ShortDateText(now) + " " + LongTimeText(now));
     Log("Version: " QUILLON_VERSION);
     Log("Name=" + Site.Name());

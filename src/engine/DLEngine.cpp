@@ -4,7 +4,6 @@
 #include <array>
 
 #include "foundation/Exceptions.h"
-#include "foundation/Globals.h"
 #include "foundation/SysUtil2.h"
 #include "sitemodel/Site.h"
 
@@ -22,7 +21,8 @@ std::string PercentText(std::int64_t received, std::int64_t length) {
 
 }  // namespace
 
-TDLEngine::TDLEngine(TEngineObserver* observer) : observer_(observer) {
+TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
+    : observer_(observer), host_(std::move(host)), downloader_(host_.Now) {
     downloader_.OnThreadInfo = [this](TDownloader&, int i) { RefreshConnection(i); };
     downloader_.OnThreadsChanged = [this](TDownloader& pool) {
         rows_.resize(static_cast<std::size_t>(pool.ThreadCount()));
@@ -34,9 +34,10 @@ TDLEngine::TDLEngine(TEngineObserver* observer) : observer_(observer) {
     };
     events.Progress = [this] { ParseProgress(); };
     parseThread_ = std::make_unique<TParseThread>(parseQueue_, &context_, std::move(events));
-    SetConnectionCount(Settings().Paralel);
-    SetTimeOut(Settings().TimeOut);
-    ApplyProxySettings();
+    const TSettings settings = host_.Settings();
+    downloader_.SetConnection(ConnectionSettingsOf(settings));
+    downloader_.SetDefaultUserAgent(settings.CustomReferer);
+    SetConnectionCount(settings.Paralel);
 }
 
 TDLEngine::~TDLEngine() {
@@ -53,8 +54,8 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
     TClientData* job = nullptr;
     try {
         jobs_.push_back(std::make_unique<TClientData>(site, downloader_, slot, action, parseOnly,
-                                                      automated,
-                                                      automated ? nullptr : LoginPrompt));
+                                                      automated, automated ? nullptr : LoginPrompt,
+                                                      host_));
         job = jobs_.back().get();
     } catch (...) {
         downloader_.RemoveClient(slot);
@@ -80,7 +81,7 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
     job->OnFileCounted = [this](TClientData&) { RefreshCounts(); };
     job->OnComplete = [this](TClientData& complete) { QueueForParse(complete); };
     job->OnCheckConnection = [this](TClientData&, const std::string& message) {
-        return OnCheckConnection ? OnCheckConnection(message) : 0;
+        return OnCheckConnection ? OnCheckConnection(message) : ccConnected;
     };
     job->OnParseDone = [this](TClientData& done) {
         if (OnSiteDone) OnSiteDone(done);
@@ -131,8 +132,7 @@ void TDLEngine::QueueForParse(TClientData& job) {
 }
 
 void TDLEngine::PostSiteFinished(TSite* site) {
-    QMetaObject::invokeMethod(
-        &context_, [this, site] { SiteFinished(site, 0); }, Qt::QueuedConnection);
+    host_.PostToMain(context_, [this, site] { SiteFinished(site, 0); });
 }
 
 void TDLEngine::SiteFinished(TSite* site, int parseErrorCode) {
@@ -219,32 +219,9 @@ int TDLEngine::TotalFilesDone() const {
     return total;
 }
 
-void TDLEngine::SetUserAgent(const std::string& agent) {
-    downloader_.SetDefaultUserAgent(agent);
-}
-
-void TDLEngine::SetSocks(bool authenticate, const std::string& server, const std::string& port,
-                         const std::string& level, const std::string& user,
-                         const std::string& password) {
-    downloader_.SetSocks(authenticate, server, port, level, user, password);
-}
-
-void TDLEngine::SetTimeOut(int seconds) {
-    downloader_.SetTimeOut(seconds);
-}
-
-void TDLEngine::ApplyProxySettings() {
-    const TSettings& settings = Settings();
-    if (settings.UseProxy)
-        downloader_.SetProxy(settings.ProxyName, settings.ProxyPort, settings.ProxyUsername,
-                             settings.Key);
-    else
-        downloader_.SetProxy("", "", "", "");
-}
-
 TConnectionRow TDLEngine::RowOf(int connection) const {
     TThreadInfo info = downloader_.ThreadInfo(connection);
-    if (info.Client == nullptr || info.State != 1) return {kIdle, "", "", ""};
+    if (info.Client == nullptr || info.State != thRunning) return {kIdle, "", "", ""};
     return {info.ClientName, std::to_string(info.Tries + 1),
             PercentText(info.BytesReceived, info.ContentLength), info.Address};
 }

@@ -3,7 +3,8 @@
 // TDLEngine: the one object through which the program runs site downloads.
 // It owns the running jobs, the connection pool they share and the parse
 // queue with its thread, wires them together and passes the connection
-// settings down to the pool. What a status display shows (connection rows,
+// settings down to the pool. Its clock, settings and way onto the main
+// thread come from one TEngineHost. What a status display shows (connection rows,
 // byte and file counts, the parse queue, the names of the running sites) is
 // published through TEngineObserver; the engine knows no widget.
 //
@@ -18,6 +19,7 @@
 
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
+#include "engine/EngineHost.h"
 #include "engine/ParseThread.h"
 
 namespace quillon {
@@ -57,8 +59,9 @@ public:
 
 class TDLEngine {
 public:
-    // A pool of Settings().Paralel connections; the proxy settings applied.
-    explicit TDLEngine(TEngineObserver* observer = nullptr);
+    // A pool of Paralel connections, with the time-out, proxy, SOCKS server
+    // and user agent of the host's settings applied once, here.
+    explicit TDLEngine(TEngineObserver* observer = nullptr, TEngineHost host = {});
     ~TDLEngine();
     TDLEngine(const TDLEngine&) = delete;
     TDLEngine& operator=(const TDLEngine&) = delete;
@@ -67,8 +70,8 @@ public:
     std::function<void(TClientData& job)> OnSiteDone;  // before the job is freed
     std::function<void()> OnAllDownloaded;
     std::function<void(TClientData& job, const TDownloadResult& result)> OnFileDone;
-    // Asked when a job lost its connection: 0 connected, 1 disconnected, 2 reconnecting.
-    std::function<int(const std::string& message)> OnCheckConnection;
+    // Asked when a job lost its connection.
+    std::function<TConnectionCheck(const std::string& message)> OnCheckConnection;
     // Builds a finished site's reports (the report writers live above the
     // engine); handed to every job.
     std::function<void(TClientData& job)> OnMakeReports;
@@ -98,14 +101,8 @@ public:
     int TotalFilesDone() const;
     int ParseQueueCount() const { return parseQueue_.Count(); }
 
-    void SetUserAgent(const std::string& agent);
-    void SetSocks(bool authenticate, const std::string& server, const std::string& port,
-                  const std::string& level, const std::string& user, const std::string& password);
-    void SetTimeOut(int seconds);
-    // The proxy of the settings when UseProxy is on, else none.
-    void ApplyProxySettings();
-
     TDownloader& Downloader() { return downloader_; }
+    const TEngineHost& Host() const { return host_; }
 
 private:
     void SortJobs();
@@ -120,7 +117,8 @@ private:
     TConnectionRow RowOf(int connection) const;
 
     TEngineObserver* observer_;
-    QObject context_;  // queued calls into the main thread
+    const TEngineHost host_;
+    QObject context_;  // receives the calls posted to the main thread
     TDownloader downloader_;
     std::vector<std::unique_ptr<TClientData>> jobs_;
     TParseQueue parseQueue_;

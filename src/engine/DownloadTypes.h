@@ -18,25 +18,34 @@ namespace quillon {
 class TFilterList;
 class TDownloadClient;
 
-// One transfer request, filled by the slot's owner.
+enum class TRequestMethod : std::uint8_t {
+    Get = 0,
+    Post = 1,  // sends PostData
+};
+
+// One transfer request, filled by the slot's owner; the pool completes the
+// credentials and the user agent and hands it to a connection as it is.
 struct TURLData {
     std::string Address;
     std::string TargetFile;
-    std::string TargetFolder;        // see TMyHTTP::TargetFolder
+    // When not empty, TargetFile lies below it and is created without
+    // following a symbolic link below it (a site folder).
+    std::string TargetFolder;
     std::string UserName, Password;  // empty: the slot's are used
+    std::string UserAgent;           // empty: the slot's, else the pool's default
     std::string CookieHeader;
     std::string Referer;
-    std::string RangeBegin, RangeEnd;  // decimal; empty = whole file
-    TDateTime IfModifiedDate = 0;
+    std::string RangeBegin, RangeEnd;  // decimal; empty = whole file / open end
+    TDateTime IfModifiedDate = 0;      // the stored Last-Modified date; 0 = none
     TFileTypeSet FileTypes = kAllFileTypes;
-    std::int64_t MaxSizeKB = 0, MinSizeKB = 0;
-    const TFilterList* Filters = nullptr;  // borrowed
+    std::int64_t MaxSizeKB = 0, MinSizeKB = 0;  // 0 = no limit
+    const TFilterList* Filters = nullptr;       // borrowed; may be null
     int Tries = 0;
     int PartNumber = 0;  // 0 for a whole-file transfer
     // Every Set-Cookie of the response: connection index, cookie text, address.
     std::function<void(int connection, const std::string& cookie, const std::string& address)>
         CookieSink;
-    std::uint8_t UsePost = 0;
+    TRequestMethod Method = TRequestMethod::Get;
     std::string PostData;
     int FileIndex = 0;  // -2 for a job's login transfers
 };
@@ -54,13 +63,21 @@ struct TDownloadResult {
     int FileIndex = 0;
 };
 
+// Where a pool connection stands; the numbers are the ones status displays
+// have always been given.
+enum TThreadState : std::uint8_t {
+    thIdle = 0,
+    thRunning = 1,
+    thReporting = 3,  // its transfer ended and the result is being handed over
+};
+
 // A snapshot of one connection for display.
 struct TThreadInfo {
     TDownloadClient* Client = nullptr;
     std::string ClientName = "[None]";
     std::string Address;
     std::string TargetFile;
-    int State = 0;
+    TThreadState State = thIdle;
     std::int64_t ContentLength = 0;
     std::int64_t BytesReceived = 0;
     int Tries = 0;

@@ -49,7 +49,7 @@ void TDownloadClient::Abort() {
     pool_.AbortClient(*this);
 }
 
-TDownloader::TDownloader() {
+TDownloader::TDownloader(std::function<TDateTime()> clock) : clock_(std::move(clock)) {
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Tick(); });
     timer_.start(10);
 }
@@ -98,25 +98,10 @@ void TDownloader::AbortClient(TDownloadClient& client) {
         if (Connections[static_cast<std::size_t>(i)]->Client == &client) AbortThread(i);
 }
 
-void TDownloader::Configure(TThread& thread) const {
-    TMyHTTP& http = thread.Http;
-    http.ProxyHost = proxyHost_;
-    http.ProxyPort = proxyPort_;
-    http.ProxyUser = proxyUser_;
-    http.ProxyPassword = proxyPassword_;
-    http.SocksAuthentication = socksAuthenticate_;
-    http.SocksServer = socksServer_;
-    http.SocksPort = socksPort_;
-    http.SocksLevel = socksLevel_;
-    http.SocksUsercode = socksUser_;
-    http.SocksPassword = socksPassword_;
-    http.TimeOutSeconds = timeOutSeconds_;
-}
-
 void TDownloader::AddThread(bool fill) {
-    auto thread = std::make_unique<TThread>(multi_);
+    auto thread = std::make_unique<TThread>(multi_, clock_);
     TThread* raw = thread.get();
-    Configure(*raw);
+    raw->Http.Connection = connection_;
     raw->Http.OnData = [this, raw](std::int64_t bytes) { ThreadData(IndexOf(*raw), bytes); };
     raw->Http.OnDone = [this, raw] { ThreadDone(IndexOf(*raw)); };
     raw->Http.OnHeaderEnd = [this, raw] { ThreadHeader(IndexOf(*raw)); };
@@ -124,7 +109,8 @@ void TDownloader::AddThread(bool fill) {
         ThreadLocation(IndexOf(*raw), address);
     };
     raw->Http.CookieSink = [this, raw](const std::string& cookie, const std::string& address) {
-        if (raw->CookieSink) raw->CookieSink(IndexOf(*raw), cookie, address);
+        const auto& sink = raw->Http.Request().CookieSink;
+        if (sink) sink(IndexOf(*raw), cookie, address);
     };
     Connections.push_back(std::move(thread));
     int index = ThreadCount() - 1;
@@ -158,16 +144,16 @@ void TDownloader::SetThreadCount(int n) {
     TargetCount = n;
     while (ThreadCount() < n) AddThread(false);
     for (int i = ThreadCount() - 1; i >= 0 && ThreadCount() > n; --i)
-        if (Connections[static_cast<std::size_t>(i)]->State == 0) RemoveThread(i);
+        if (Connections[static_cast<std::size_t>(i)]->State == thIdle) RemoveThread(i);
     FillAll();
 }
 
 void TDownloader::Tick() {
     if (ThreadCount() != TargetCount) SetThreadCount(TargetCount);
     FillAll();
-    TDateTime now = Now();
+    TDateTime now = clock_();
     for (auto& thread : Connections)
-        if (thread->State != 0) thread->Http.CheckTimeout(now);
+        if (thread->State != thIdle) thread->Http.CheckTimeout(now);
 }
 
 void TDownloader::Kick() {
@@ -179,7 +165,7 @@ void TDownloader::Kick() {
 void TDownloader::FillAll() {
     OutOfWork = false;
     for (int i = 0; i < ThreadCount(); ++i) {
-        if (Connections[static_cast<std::size_t>(i)]->State != 0) continue;
+        if (Connections[static_cast<std::size_t>(i)]->State != thIdle) continue;
         try {
             FillThread(i);
         } catch (const std::exception& error) {
@@ -241,7 +227,8 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
 }
 
 void TDownloader::FillThread(int i) {
-    if (i < 0 || i >= ThreadCount() || Connections[static_cast<std::size_t>(i)]->State != 0) return;
+    if (i < 0 || i >= ThreadCount() || Connections[static_cast<std::size_t>(i)]->State != thIdle)
+        return;
     TURLData data;
     TDownloadClient* chosen = nullptr;
     for (std::size_t k = 0; k < Clients.size() && chosen == nullptr; ++k) {
@@ -259,40 +246,25 @@ void TDownloader::FillThread(int i) {
         return;
     }
     chosen->Connections.push_back(i);
-    StartTransfer(i, data, *chosen);
+    StartTransfer(i, std::move(data), *chosen);
     chosen->ConnectionCount = static_cast<int>(chosen->Connections.size());
     if (chosen->OnThreadCountChanged) chosen->OnThreadCountChanged(*chosen);
     if (chosen->OnProgress) chosen->OnProgress(*chosen, i);
     if (OnThreadInfo) OnThreadInfo(*this, i);
 }
 
-void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& client) {
+void TDownloader::StartTransfer(int i, TURLData data, TDownloadClient& client) {
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    TMyHTTP& http = thread.Http;
     thread.Client = &client;
-    thread.State = 1;
+    thread.State = thRunning;
     thread.StartFailed = false;
     thread.WholeFileInPart = false;
-    http.URL = data.Address;
-    http.TargetFile = data.TargetFile;
-    http.TargetFolder = data.TargetFolder;
-    http.Referer = data.Referer;
-    http.CookieHeader = data.CookieHeader;
-    http.RangeBegin = data.RangeBegin;
-    http.RangeEnd = data.RangeEnd;
-    http.IfModifiedDate = data.IfModifiedDate;
-    http.FileTypes = data.FileTypes;
-    http.MaxSizeKB = data.MaxSizeKB;
-    http.MinSizeKB = data.MinSizeKB;
-    http.Filters = data.Filters;
-    bool own = !data.UserName.empty();
-    http.UserName = own ? data.UserName : client.UserName;
-    http.Password = own ? data.Password : client.Password;
-    http.UserAgent = client.UserAgent.empty() ? defaultUserAgent_ : client.UserAgent;
-    thread.CookieSink = data.CookieSink;
-    thread.Tries = data.Tries;
-    thread.FileIndex = data.FileIndex;
-    thread.PartNumber = data.PartNumber;
+    if (data.UserName.empty()) {
+        data.UserName = client.UserName;
+        data.Password = client.Password;
+    }
+    if (data.UserAgent.empty())
+        data.UserAgent = client.UserAgent.empty() ? defaultUserAgent_ : client.UserAgent;
     thread.IsSegment = data.PartNumber != 0 || !data.RangeBegin.empty();
     thread.SegmentStart = data.RangeBegin.empty() ? 0 : std::stoll(data.RangeBegin);
     thread.BaseTarget = data.TargetFile;
@@ -303,10 +275,7 @@ void TDownloader::StartTransfer(int i, const TURLData& data, TDownloadClient& cl
     thread.BytesReceived = 0;
     starting_ = true;
     try {
-        if (data.UsePost != 0)
-            http.Post(data.UsePost == 1 ? data.PostData : std::string());
-        else
-            http.Get();
+        thread.Http.Start(std::move(data));
     } catch (...) {
         thread.StartFailed = true;
         ThreadDone(i);
@@ -343,29 +312,31 @@ void TDownloader::ThreadLocation(int i, const std::string& address) {
 void TDownloader::ThreadHeader(int i) {
     if (i < 0) return;
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    if (!thread.IsSegment || thread.Client == nullptr || thread.Http.StatusCode == 206) return;
+    if (!thread.IsSegment || thread.Client == nullptr || thread.Http.Result().StatusCode == 206)
+        return;
     // The server ignored the range.
     TDownloadClient& client = *thread.Client;
     bool wholeElsewhere = false;
     for (int k = 0; k < ThreadCount(); ++k) {
         const TThread& other = *Connections[static_cast<std::size_t>(k)];
-        if (k != i && other.Client == &client && other.State == 1 &&
-            other.FileIndex == thread.FileIndex && (!other.IsSegment || other.WholeFileInPart))
+        if (k != i && other.Client == &client && other.State == thRunning &&
+            other.FileIndex() == thread.FileIndex() && (!other.IsSegment || other.WholeFileInPart))
             wholeElsewhere = true;
     }
     if (wholeElsewhere) {
         // Another connection brings the whole file: this part is not needed.
         std::erase_if(client.ActiveSegments, [&](const TFileSegment& s) {
-            return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+            return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
         });
-        std::string part = thread.Http.TargetFile;
+        std::string part = thread.Http.Request().TargetFile;
         DetachFromClient(i);
         thread.Http.Abort();
-        TBeneathFolder(thread.Http.TargetFolder).Delete(part);
-    } else if (thread.Http.StatusCode >= 200 && thread.Http.StatusCode < 300) {
+        TBeneathFolder(thread.Http.Request().TargetFolder).Delete(part);
+    } else if (thread.Http.Result().StatusCode >= 200 && thread.Http.Result().StatusCode < 300) {
         Log("Range refused, fetching the whole file: " + thread.BaseTarget);
         thread.WholeFileInPart = true;
-        DropFileSegments(client, thread.FileIndex, thread.Http.TargetFolder, thread.BaseTarget, i);
+        DropFileSegments(client, thread.FileIndex(), thread.Http.Request().TargetFolder,
+                         thread.BaseTarget, i);
     }
 }
 
@@ -386,13 +357,14 @@ void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
     // result, the one of the connection that is kept or failed.
     for (int k = 0; k < ThreadCount(); ++k) {
         TThread& other = *Connections[static_cast<std::size_t>(k)];
-        if (k != keep && other.Client == &client && other.State == 1 && other.IsSegment &&
-            other.FileIndex == fileIndex) {
+        if (k != keep && other.Client == &client && other.State == thRunning && other.IsSegment &&
+            other.FileIndex() == fileIndex) {
             DetachFromClient(k);
             other.Http.Abort();
         }
     }
-    int kept = keep >= 0 ? Connections[static_cast<std::size_t>(keep)]->PartNumber : -1;
+    int kept =
+        keep >= 0 ? Connections[static_cast<std::size_t>(keep)]->Http.Request().PartNumber : -1;
     const TBeneathFolder beneath(folder);
     for (int part : parts)
         if (part != kept) beneath.Delete(PartFileName(baseTarget, part));
@@ -400,23 +372,23 @@ void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
 
 void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
     TDownloadClient& client = *thread.Client;
-    const TBeneathFolder folder(thread.Http.TargetFolder);
+    const TBeneathFolder folder(thread.Http.Request().TargetFolder);
     if (thread.WholeFileInPart) {
         bool joined = false;
         if (status == FileStatus::Success) {
             try {
-                folder.Rename(thread.Http.TargetFile, thread.BaseTarget);
+                folder.Rename(thread.Http.Request().TargetFile, thread.BaseTarget);
                 joined = true;
             } catch (const EOSError& error) {
                 Log("Cannot join the parts of " + thread.BaseTarget + ": " + error.what());
             }
         }
-        if (!joined) folder.Delete(thread.Http.TargetFile);
+        if (!joined) folder.Delete(thread.Http.Request().TargetFile);
         return;
     }
     auto active = std::find_if(
         client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
-            return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+            return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
         });
     if (active == client.ActiveSegments.end()) return;
     TFileSegment segment = *active;
@@ -425,7 +397,7 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
         // The owner retries the file as a whole; parts that cannot be
         // completed are of no use.
         Log("Dropping the parts of " + thread.BaseTarget);
-        DropFileSegments(client, file, thread.Http.TargetFolder, thread.BaseTarget, -1);
+        DropFileSegments(client, file, thread.Http.Request().TargetFolder, thread.BaseTarget, -1);
         return;
     }
     client.ActiveSegments.erase(active);
@@ -442,7 +414,7 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
                  std::back_inserter(parts), ofFile);
     std::string failure;
     try {
-        if (JoinPartFiles(thread.Http.TargetFolder, thread.BaseTarget, parts)) {
+        if (JoinPartFiles(thread.Http.Request().TargetFolder, thread.BaseTarget, parts)) {
             std::erase_if(client.FinishedSegments, ofFile);
             std::erase_if(client.ResumedSegments, ofFile);
             return;
@@ -456,21 +428,12 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
 void TDownloader::ThreadDone(int i) {
     if (i < 0) return;
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    thread.State = 3;
+    thread.State = thReporting;
     try {
         if (OnThreadInfo) OnThreadInfo(*this, i);
         if (TDownloadClient* client = thread.Client) {
-            TMyHTTP& http = thread.Http;
-            TDownloadResult result;
-            result.StatusCode = http.StatusCode;
-            result.ReasonPhrase = http.ReasonPhrase;
-            result.ContentLength = http.ContentLength;
-            result.LastModified = http.LastModifiedDate;
-            result.SocketErrorCode = http.SocketErrorCode;
-            result.SocketErrorText = http.SocketErrorText;
-            result.ContentType = http.ContentType;
-            result.Status = thread.StartFailed ? FileStatus::CreateError : http.ResultStatus;
-            result.FileIndex = thread.FileIndex;
+            TDownloadResult result = thread.Http.Result();
+            if (thread.StartFailed) result.Status = FileStatus::CreateError;
             if (thread.IsSegment) SegmentEnded(thread, result.Status);
             if (client->OnFileDone) client->OnFileDone(*client, result);
             DetachFromClient(i);
@@ -478,7 +441,7 @@ void TDownloader::ThreadDone(int i) {
     } catch (const std::exception& error) {
         Log(std::string("EVHTTPDone Exception: ") + error.what());
     }
-    thread.State = 0;
+    thread.State = thIdle;
     // Refill at the end of this pass of the event loop rather than at the next
     // tick: on a site of small files the wait would dominate. Transfers that
     // end in the same pass are refilled together, so their requests leave in
@@ -486,7 +449,7 @@ void TDownloader::ThreadDone(int i) {
     // it was being started is left to the tick, so that a run of addresses that
     // cannot start does not loop; an aborted one too, so that aborting a slot
     // does not hand its connections straight back to it.
-    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.StatusCode != isAborted)
+    if (!starting_ && ThreadCount() <= TargetCount && thread.Http.Result().StatusCode != isAborted)
         QueueRefill();
 }
 
@@ -529,13 +492,14 @@ TThreadInfo TDownloader::ThreadInfo(int i) const {
     const TThread& thread = *Connections[static_cast<std::size_t>(i)];
     info.Client = thread.Client;
     if (thread.Client != nullptr) info.ClientName = thread.Client->Name;
-    info.Address = thread.Http.URL;
-    info.TargetFile = thread.Http.TargetFile;
+    const TURLData& request = thread.Http.Request();
+    info.Address = request.Address;
+    info.TargetFile = request.TargetFile;
     info.State = thread.State;
-    info.ContentLength = std::max<std::int64_t>(thread.Http.ContentLength, 0);
+    info.ContentLength = std::max<std::int64_t>(thread.Http.Result().ContentLength, 0);
     info.BytesReceived = thread.BytesReceived;
-    info.Tries = thread.Tries;
-    info.FileIndex = thread.FileIndex;
+    info.Tries = request.Tries;
+    info.FileIndex = request.FileIndex;
     return info;
 }
 
@@ -546,11 +510,11 @@ void TDownloader::AbortThread(int i) {
         return;
     }
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    if (thread.IsSegment && thread.Client != nullptr && thread.State == 1) {
+    if (thread.IsSegment && thread.Client != nullptr && thread.State == thRunning) {
         TDownloadClient& client = *thread.Client;
         auto active = std::find_if(
             client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
-                return s.FileIndex == thread.FileIndex && s.Start == thread.SegmentStart;
+                return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
             });
         if (active != client.ActiveSegments.end()) {
             client.PausedSegments.push_back(*active);
@@ -571,29 +535,9 @@ void TDownloader::RefreshAll() {
     }
 }
 
-void TDownloader::SetProxy(std::string host, std::string port, std::string user,
-                           std::string password) {
-    proxyHost_ = std::move(host);
-    proxyPort_ = std::move(port);
-    proxyUser_ = std::move(user);
-    proxyPassword_ = std::move(password);
-    for (auto& thread : Connections) Configure(*thread);
-}
-
-void TDownloader::SetSocks(bool authenticate, std::string server, std::string port,
-                           std::string level, std::string user, std::string password) {
-    socksAuthenticate_ = authenticate;
-    socksServer_ = std::move(server);
-    socksPort_ = std::move(port);
-    socksLevel_ = std::move(level);
-    socksUser_ = std::move(user);
-    socksPassword_ = std::move(password);
-    for (auto& thread : Connections) Configure(*thread);
-}
-
-void TDownloader::SetTimeOut(int seconds) {
-    timeOutSeconds_ = seconds;
-    for (auto& thread : Connections) Configure(*thread);
+void TDownloader::SetConnection(const TConnectionSettings& connection) {
+    connection_ = connection;
+    for (auto& thread : Connections) thread->Http.Connection = connection_;
 }
 
 void TDownloader::SetDefaultUserAgent(const std::string& agent) {

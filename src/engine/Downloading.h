@@ -67,15 +67,12 @@ private:
 // One pool connection: an HTTP client and the transfer it is serving.
 class TThread {
 public:
-    explicit TThread(CurlMulti& multi) : Http(multi) {}
+    TThread(CurlMulti& multi, std::function<TDateTime()> clock) : Http(multi, std::move(clock)) {}
 
     TDownloadClient* Client = nullptr;
-    TMyHTTP Http;
-    int FileIndex = 0;
-    int State = 0;  // 0 idle, 1 running, 3 reporting its result
+    TMyHTTP Http;  // holds the request being served
+    TThreadState State = thIdle;
     std::int64_t BytesReceived = 0;
-    int Tries = 0;
-    int PartNumber = 0;
     bool IsSegment = false;
     bool StartFailed = false;
     // A segment transfer whose server ignored the range: the whole file
@@ -83,12 +80,14 @@ public:
     bool WholeFileInPart = false;
     std::int64_t SegmentStart = 0;
     std::string BaseTarget;  // the target file without the part suffix
-    std::function<void(int, const std::string&, const std::string&)> CookieSink;
+
+    int FileIndex() const { return Http.Request().FileIndex; }
 };
 
 class TDownloader {
 public:
-    TDownloader();
+    // clock gives "now" for the transfers' inactivity checks.
+    explicit TDownloader(std::function<TDateTime()> clock = &Now);
     ~TDownloader();
     TDownloader(const TDownloader&) = delete;
     TDownloader& operator=(const TDownloader&) = delete;
@@ -125,18 +124,15 @@ public:
     void FillAll();
     void FillThread(int i);
 
-    void SetProxy(std::string host, std::string port, std::string user, std::string password);
-    void SetSocks(bool authenticate, std::string server, std::string port, std::string level,
-                  std::string user, std::string password);
-    void SetTimeOut(int seconds);
+    // For every connection, from its next transfer on.
+    void SetConnection(const TConnectionSettings& connection);
     void SetDefaultUserAgent(const std::string& agent);
     const std::string& DefaultUserAgent() const { return defaultUserAgent_; }
 
 private:
     void AddThread(bool fill);
     void RemoveThread(int i);
-    void Configure(TThread& thread) const;
-    void StartTransfer(int i, const TURLData& data, TDownloadClient& client);
+    void StartTransfer(int i, TURLData data, TDownloadClient& client);
     bool NextSegment(TDownloadClient& client, TURLData& data);
     void DetachFromClient(int i);
     void ThreadData(int i, std::int64_t bytes);
@@ -150,14 +146,12 @@ private:
                           const std::string& baseTarget, int keep);
     int IndexOf(const TThread& thread) const;
 
+    std::function<TDateTime()> clock_;
     CurlMulti multi_;
     QTimer timer_;
     bool starting_ = false;      // inside StartTransfer
     bool refillQueued_ = false;  // a FillAll is posted to the event loop
-    std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
-    bool socksAuthenticate_ = false;
-    std::string socksServer_, socksPort_, socksLevel_ = "5", socksUser_, socksPassword_;
-    int timeOutSeconds_ = 0;
+    TConnectionSettings connection_;
     std::string defaultUserAgent_;
 };
 

@@ -65,15 +65,34 @@ std::string AbsoluteLocation(const std::string& base, const std::string& locatio
 
 }  // namespace
 
-TMyHTTP::TMyHTTP(CurlMulti& multi) : multi_(multi), easy_(curl_easy_init()) {
+TConnectionSettings ConnectionSettingsOf(const TSettings& settings) {
+    TConnectionSettings connection;
+    if (settings.UseProxy) {
+        connection.ProxyHost = settings.ProxyName;
+        connection.ProxyPort = settings.ProxyPort;
+        connection.ProxyUser = settings.ProxyUsername;
+        connection.ProxyPassword = settings.Key;
+    }
+    connection.SocksAuthentication = settings.SocksAuthenticate;
+    connection.SocksServer = settings.SocksServer;
+    connection.SocksPort = settings.SocksPort;
+    connection.SocksLevel = settings.SocksLevel;
+    connection.SocksUsercode = settings.SocksUserCode;
+    connection.SocksPassword = settings.SocksPassword;
+    connection.TimeOutSeconds = settings.TimeOut;
+    return connection;
+}
+
+TMyHTTP::TMyHTTP(CurlMulti& multi, std::function<TDateTime()> clock)
+    : multi_(multi), clock_(std::move(clock)), easy_(curl_easy_init()) {
     if (easy_ == nullptr) throw Exception("curl_easy_init failed");
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
         if (draining_)
             EndTransfer();  // the answer is already known
-        else if (WatchdogArmed)
+        else if (watchdogArmed_)
             TimeOut();
         else
-            WatchdogArmed = true;
+            watchdogArmed_ = true;
     });
 }
 
@@ -83,36 +102,22 @@ TMyHTTP::~TMyHTTP() {
     curl_slist_free_all(headers_);
 }
 
-void TMyHTTP::Get() {
-    postBody_.clear();
-    Start(false);
-}
-
-void TMyHTTP::Post(std::string body) {
-    postBody_ = std::move(body);
-    Start(true);
-}
-
-void TMyHTTP::Start(bool post) {
+void TMyHTTP::Start(TURLData request) {
     if (inMulti_) {
         multi_.Remove(easy_);
         inMulti_ = false;
     }
+    request_ = std::move(request);
+    result_ = TDownloadResult{};
+    result_.FileIndex = request_.FileIndex;
     LastModifiedText.clear();
     ContentRangeTotal.clear();
     ContentRangeTotalValue = 0;
-    LastModifiedDate = 0;
-    ContentType.clear();
     ContentLengthText.clear();
     BytesReceived = 0;
-    ContentLength = -1;
-    StatusCode = 0;
-    ReasonPhrase.clear();
-    SocketErrorCode = 0;
-    SocketErrorText.clear();
-    WriteErrorText.clear();
-    Location.clear();
-    StopOnRelocation = false;
+    writeErrorText_.clear();
+    location_.clear();
+    stopOnRelocation_ = false;
     abortPending_ = false;
     draining_ = false;
     drained_ = 0;
@@ -120,17 +125,18 @@ void TMyHTTP::Start(bool post) {
     authOffered_ = false;
     authRetried_ = false;
 
-    if (TimeOutSeconds > 0) watchdog_.start(TimeOutSeconds * 1000);
-    WatchdogArmed = false;
-    HeaderReceived = false;
-    Busy = 1;
-    ResultStatus = FileStatus::Downloading;
-    StartTime = LastActivity = Now();
+    if (Connection.TimeOutSeconds > 0) watchdog_.start(Connection.TimeOutSeconds * 1000);
+    watchdogArmed_ = false;
+    headerReceived_ = false;
+    Phase = tpRequestSent;
+    result_.Status = FileStatus::Downloading;
+    LastActivity = clock_();
     try {
-        if (!SafeAddress(URL)) throw Exception("Invalid characters in address: " + URL);
-        Configure(post);
-        body_ = std::make_unique<TQueuedFile>(TargetFile, TQueuedFile::kDirectBytes,
-                                              TQueuedFile::kMaxQueued, TargetFolder);
+        if (!SafeAddress(request_.Address))
+            throw Exception("Invalid characters in address: " + request_.Address);
+        Configure();
+        body_ = std::make_unique<TQueuedFile>(request_.TargetFile, TQueuedFile::kDirectBytes,
+                                              TQueuedFile::kMaxQueued, request_.TargetFolder);
         multi_.Add(easy_, [this](CURLcode result) {
             inMulti_ = false;
             Finished(result);
@@ -140,21 +146,21 @@ void TMyHTTP::Start(bool post) {
         watchdog_.stop();
         if (body_) body_->Remove();
         body_.reset();
-        ResultStatus = FileStatus::CreateError;
-        ReasonPhrase = error.what();
-        Busy = 0;
+        result_.Status = FileStatus::CreateError;
+        result_.ReasonPhrase = error.what();
+        Phase = tpIdle;
         if (OnDone) OnDone();
     }
 }
 
-void TMyHTTP::Configure(bool post) {
+void TMyHTTP::Configure() {
     curl_easy_reset(easy_);
     curl_slist_free_all(headers_);
     headers_ = nullptr;
 
     errorBuffer_[0] = '\0';
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_URL, URL.c_str());
+    curl_easy_setopt(easy_, CURLOPT_URL, request_.Address.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     // Reads of 100 KiB rather than curl's 16 KiB: a sixth of the receive calls
@@ -165,62 +171,70 @@ void TMyHTTP::Configure(bool post) {
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TMyHTTP::WriteCallback);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    if (post) {
+    if (request_.Method == TRequestMethod::Post) {
         curl_easy_setopt(easy_, CURLOPT_POST, 1L);
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(postBody_.size()));
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postBody_.data());
+                         static_cast<curl_off_t>(request_.PostData.size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.PostData.data());
     } else {
         curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     }
-    if (!Referer.empty()) curl_easy_setopt(easy_, CURLOPT_REFERER, Referer.c_str());
-    if (!CookieHeader.empty()) curl_easy_setopt(easy_, CURLOPT_COOKIE, CookieHeader.c_str());
-    if (!UserAgent.empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgent.c_str());
-    if (TimeOutSeconds > 0) {
+    if (!request_.Referer.empty())
+        curl_easy_setopt(easy_, CURLOPT_REFERER, request_.Referer.c_str());
+    if (!request_.CookieHeader.empty())
+        curl_easy_setopt(easy_, CURLOPT_COOKIE, request_.CookieHeader.c_str());
+    if (!request_.UserAgent.empty())
+        curl_easy_setopt(easy_, CURLOPT_USERAGENT, request_.UserAgent.c_str());
+    if (Connection.TimeOutSeconds > 0) {
         // The watchdog sees only silence; a server that sends a byte now and
         // then is caught here.
         curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
-        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(TimeOutSeconds));
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(Connection.TimeOutSeconds));
     }
 
-    if (!RangeBegin.empty()) {
-        if (!AllDigits(RangeBegin) || (!RangeEnd.empty() && !AllDigits(RangeEnd)))
-            throw Exception("Invalid byte range: " + RangeBegin + "-" + RangeEnd);
-        std::string range = RangeBegin + "-" + RangeEnd;
+    if (!request_.RangeBegin.empty()) {
+        if (!AllDigits(request_.RangeBegin) ||
+            (!request_.RangeEnd.empty() && !AllDigits(request_.RangeEnd)))
+            throw Exception("Invalid byte range: " + request_.RangeBegin + "-" + request_.RangeEnd);
+        std::string range = request_.RangeBegin + "-" + request_.RangeEnd;
         curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());
     } else {
         // A byte range of an encoded body would not fit the stored bytes, so
         // compression is only asked for whole files.
         curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, br");
     }
-    if (!UserName.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_USERNAME, UserName.c_str());
-        curl_easy_setopt(easy_, CURLOPT_PASSWORD, Password.c_str());
+    if (!request_.UserName.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_USERNAME, request_.UserName.c_str());
+        curl_easy_setopt(easy_, CURLOPT_PASSWORD, request_.Password.c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
     }
-    if (IfModifiedDate > 0) {
+    if (request_.IfModifiedDate > 0) {
         headers_ = curl_slist_append(
-            headers_, ("If-Modified-Since: " + FormatHTTPDate(IfModifiedDate, "GMT")).c_str());
+            headers_,
+            ("If-Modified-Since: " + FormatHTTPDate(request_.IfModifiedDate, "GMT")).c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     }
-    if (!CAFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, CAFile.c_str());
+    if (!Connection.CAFile.empty())
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, Connection.CAFile.c_str());
 
     // An empty proxy also keeps curl from taking one from the environment.
     std::string socks;
-    if (!SocksServer.empty()) {
-        std::string level = LowerCase(SocksLevel);
+    if (!Connection.SocksServer.empty()) {
+        std::string level = LowerCase(Connection.SocksLevel);
         socks = level == "4" ? "socks4://" : level == "4a" ? "socks4a://" : "socks5h://";
-        if (SocksAuthentication) socks += ProxyCredentials(SocksUsercode, SocksPassword);
-        socks += SocksServer;
-        if (!SocksPort.empty()) socks += ":" + SocksPort;
+        if (Connection.SocksAuthentication)
+            socks += ProxyCredentials(Connection.SocksUsercode, Connection.SocksPassword);
+        socks += Connection.SocksServer;
+        if (!Connection.SocksPort.empty()) socks += ":" + Connection.SocksPort;
     }
-    if (!ProxyHost.empty()) {
-        std::string proxy = "http://" + ProxyHost;
-        if (!ProxyPort.empty()) proxy += ":" + ProxyPort;
+    if (!Connection.ProxyHost.empty()) {
+        std::string proxy = "http://" + Connection.ProxyHost;
+        if (!Connection.ProxyPort.empty()) proxy += ":" + Connection.ProxyPort;
         curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
-        if (!ProxyUser.empty()) {
-            curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
-            curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+        if (!Connection.ProxyUser.empty()) {
+            curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, Connection.ProxyUser.c_str());
+            curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, Connection.ProxyPassword.c_str());
         }
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!socks.empty()) curl_easy_setopt(easy_, CURLOPT_PRE_PROXY, socks.c_str());
@@ -230,8 +244,8 @@ void TMyHTTP::Configure(bool post) {
 }
 
 void TMyHTTP::Touch() {
-    LastActivity = Now();
-    WatchdogArmed = false;
+    LastActivity = clock_();
+    watchdogArmed_ = false;
 }
 
 std::size_t TMyHTTP::HeaderCallback(char* data, std::size_t size, std::size_t count, void* self) {
@@ -252,7 +266,7 @@ std::size_t TMyHTTP::WriteCallback(char* data, std::size_t size, std::size_t cou
 
 std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
     Touch();
-    if (abortPending_ || Busy != 1) return 0;
+    if (abortPending_ || Phase != tpRequestSent) return 0;
     std::size_t length = line.size();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty()) {
@@ -262,7 +276,7 @@ std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
         // so is the first 401 when curl answers the server's challenge with
         // the credentials; its body is skipped by curl.
         if (code >= 100 && code < 200) return length;
-        if (code == 401 && authOffered_ && !authRetried_ && !UserName.empty()) {
+        if (code == 401 && authOffered_ && !authRetried_ && !request_.UserName.empty()) {
             authRetried_ = true;
             return length;
         }
@@ -271,20 +285,20 @@ std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
     if (line.starts_with("HTTP/")) {
         // A new header block: forget the previous one's fields.
         LastModifiedText.clear();
-        LastModifiedDate = 0;
+        result_.LastModified = 0;
         ContentLengthText.clear();
-        ContentType.clear();
+        result_.ContentType.clear();
         ContentRangeTotal.clear();
         ContentRangeTotalValue = 0;
-        Location.clear();
+        location_.clear();
         encoded_ = false;
         authOffered_ = false;
         std::size_t codeStart = line.find(' ');
         std::size_t reasonStart =
             codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
-        ReasonPhrase = reasonStart == std::string_view::npos
-                           ? std::string()
-                           : std::string(line.substr(reasonStart + 1));
+        result_.ReasonPhrase = reasonStart == std::string_view::npos
+                                   ? std::string()
+                                   : std::string(line.substr(reasonStart + 1));
         return length;
     }
     ReadHeaderLine(line);
@@ -301,14 +315,14 @@ void TMyHTTP::ReadHeaderLine(std::string_view line) {
     if (name == "last-modified") {
         LastModifiedText = value;
         try {
-            LastModifiedDate = ParseHTTPDate(value);
+            result_.LastModified = ParseHTTPDate(value);
         } catch (const EConvertError&) {
-            LastModifiedDate = 0;
+            result_.LastModified = 0;
         }
     } else if (name == "content-length") {
         ContentLengthText = value;
     } else if (name == "content-type") {
-        ContentType = value;
+        result_.ContentType = value;
     } else if (name == "content-encoding") {
         encoded_ = !value.empty() && !SameText(value, "identity");
     } else if (name == "content-range") {
@@ -322,71 +336,73 @@ void TMyHTTP::ReadHeaderLine(std::string_view line) {
         std::string scheme = LowerCase(value.substr(0, value.find(' ')));
         if (scheme == "basic" || scheme == "digest") authOffered_ = true;
     } else if (name == "location") {
-        Location = value;
+        location_ = value;
     } else if (name == "set-cookie") {
-        if (CookieSink) CookieSink(std::string(value), URL);
+        if (CookieSink) CookieSink(std::string(value), request_.Address);
     }
 }
 
 bool TMyHTTP::Reject(FileStatus status) {
-    ResultStatus = status;
-    Busy = 0;
+    result_.Status = status;
+    Phase = tpIdle;
     watchdog_.stop();
     return false;
 }
 
 bool TMyHTTP::HeaderEnd() {
-    HeaderReceived = true;
+    headerReceived_ = true;
     long code = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-    StatusCode = static_cast<int>(code);
+    result_.StatusCode = static_cast<int>(code);
     curl_off_t length = -1;
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    ContentLength = length;
+    result_.ContentLength = length;
     if (OnHeaderEnd) {
         OnHeaderEnd();
-        if (abortPending_ || Busy == 0) return false;
+        if (abortPending_ || Phase == tpIdle) return false;
     }
 
     // A redirect is reported before the checks: its own body says nothing
     // about the file it points to.
-    if (code >= 300 && code < 400 && !Location.empty()) {
-        if (OnLocationChange) OnLocationChange(AbsoluteLocation(URL, Location));
-        StopOnRelocation = true;
-        Busy = 0;
+    if (code >= 300 && code < 400 && !location_.empty()) {
+        if (OnLocationChange) OnLocationChange(AbsoluteLocation(request_.Address, location_));
+        stopOnRelocation_ = true;
+        Phase = tpIdle;
         watchdog_.stop();
         return DrainShortBody();
     }
-    if (code == 304 && IfModifiedDate > 0) {
+    if (code == 304 && request_.IfModifiedDate > 0) {
         Reject(FileStatus::TooOld);
         // Never has a body, and often no Content-Length to say so.
         draining_ = true;
         return true;
     }
-    if (IfModifiedDate > 0 && LastModifiedDate != 0 &&
-        Milliseconds(IfModifiedDate) == Milliseconds(LastModifiedDate))
+    if (request_.IfModifiedDate > 0 && result_.LastModified != 0 &&
+        Milliseconds(request_.IfModifiedDate) == Milliseconds(result_.LastModified))
         return Reject(FileStatus::TooOld);
-    if (MaxSizeKB > 0 && ContentLength > MaxSizeKB * 1024) return Reject(FileStatus::TooLarge);
-    if (ContentLength > 0 && MinSizeKB > 0 && ContentLength < MinSizeKB * 1024 &&
-        ContentType != "text/html")
+    if (request_.MaxSizeKB > 0 && result_.ContentLength > request_.MaxSizeKB * 1024)
+        return Reject(FileStatus::TooLarge);
+    if (result_.ContentLength > 0 && request_.MinSizeKB > 0 &&
+        result_.ContentLength < request_.MinSizeKB * 1024 && result_.ContentType != "text/html")
         return Reject(FileStatus::TooSmall);
     // The site's own grouping, the one links were admitted by; a response
     // without a type says nothing and is taken.
-    if (!ContentType.empty() &&
-        (FileTypes & FileTypeBit(FileTypeGroupOfMimeType(ContentType))) == 0)
+    if (!result_.ContentType.empty() &&
+        (request_.FileTypes & FileTypeBit(FileTypeGroupOfMimeType(result_.ContentType))) == 0)
         return Reject(FileStatus::WrongType);
-    if (Filters != nullptr && Filters->NeedsHeaders() &&
-        !Filters->Evaluate(URL, ContentType, ContentLength > 0 ? ContentLength / 1024 : 0))
+    if (request_.Filters != nullptr && request_.Filters->NeedsHeaders() &&
+        !request_.Filters->Evaluate(request_.Address, result_.ContentType,
+                                    result_.ContentLength > 0 ? result_.ContentLength / 1024 : 0))
         return Reject(FileStatus::FilteredOut);
-    Busy = 2;
+    Phase = tpReceivingBody;
     return true;
 }
 
 bool TMyHTTP::DrainShortBody() {
     // A body of unknown length might never end; curl closes the connection.
-    draining_ = ContentLength >= 0 && ContentLength <= kMaxDrainedBytes;
-    if (draining_ && ContentLength > 0 && TimeOutSeconds > 0)
-        watchdog_.start(TimeOutSeconds * 1000);
+    draining_ = result_.ContentLength >= 0 && result_.ContentLength <= kMaxDrainedBytes;
+    if (draining_ && result_.ContentLength > 0 && Connection.TimeOutSeconds > 0)
+        watchdog_.start(Connection.TimeOutSeconds * 1000);
     return draining_;
 }
 
@@ -396,11 +412,11 @@ std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
         drained_ += static_cast<std::int64_t>(data.size());
         return drained_ <= kMaxDrainedBytes ? data.size() : 0;
     }
-    if (abortPending_ || Busy != 2 || !body_) return 0;
+    if (abortPending_ || Phase != tpReceivingBody || !body_) return 0;
     // The limit holds for the decoded bytes too, so a small compressed
     // answer cannot fill the disk.
-    if (MaxSizeKB > 0 &&
-        BytesReceived + static_cast<std::int64_t>(data.size()) > MaxSizeKB * 1024) {
+    if (request_.MaxSizeKB > 0 &&
+        BytesReceived + static_cast<std::int64_t>(data.size()) > request_.MaxSizeKB * 1024) {
         Reject(FileStatus::TooLarge);
         return 0;
     }
@@ -410,7 +426,7 @@ std::size_t TMyHTTP::OnBodyBytes(std::string_view data) {
     }
     std::string error = body_->Write(data);
     if (!error.empty()) {
-        WriteErrorText = error;
+        writeErrorText_ = error;
         return 0;
     }
     BytesReceived += static_cast<std::int64_t>(data.size());
@@ -443,26 +459,26 @@ void TMyHTTP::EndTransfer() {
 
 void TMyHTTP::Abort() {
     watchdog_.stop();
-    if (ResultStatus == FileStatus::Downloading) {
-        ResultStatus = FileStatus::Aborted;
-        StatusCode = isAborted;
-        ReasonPhrase = "Aborted";
+    if (result_.Status == FileStatus::Downloading) {
+        result_.Status = FileStatus::Aborted;
+        result_.StatusCode = isAborted;
+        result_.ReasonPhrase = "Aborted";
     }
-    Busy = 0;
+    Phase = tpIdle;
     EndTransfer();
 }
 
 void TMyHTTP::TimeOut() {
-    ResultStatus = FileStatus::TimedOut;
-    StatusCode = isTimedOut;
-    ReasonPhrase = kTimedOutText;
-    Busy = 0;
+    result_.Status = FileStatus::TimedOut;
+    result_.StatusCode = isTimedOut;
+    result_.ReasonPhrase = kTimedOutText;
+    Phase = tpIdle;
     EndTransfer();
 }
 
 void TMyHTTP::CheckTimeout(TDateTime now) {
-    if (Busy == 0 || !inMulti_ || TimeOutSeconds <= 0) return;
-    if (now > LastActivity + TimeOutSeconds / 86400.0) TimeOut();
+    if (Phase == tpIdle || !inMulti_ || Connection.TimeOutSeconds <= 0) return;
+    if (now > LastActivity + Connection.TimeOutSeconds / 86400.0) TimeOut();
 }
 
 void TMyHTTP::Finished(CURLcode result) {
@@ -472,49 +488,52 @@ void TMyHTTP::Finished(CURLcode result) {
     std::unique_ptr<TQueuedFile> body = std::move(body_);
     if (body) {
         std::string closeError = body->Close();
-        if (!closeError.empty() && WriteErrorText.empty() && Busy != 0) {
-            WriteErrorText = closeError;
+        if (!closeError.empty() && writeErrorText_.empty() && Phase != tpIdle) {
+            writeErrorText_ = closeError;
             result = CURLE_WRITE_ERROR;
         }
     }
-    if (Busy != 0) {
+    if (Phase != tpIdle) {
         ClassifyEnd(result);
-    } else if (StopOnRelocation) {
-        ResultStatus = FileStatus::LocationChange;
-        StatusCode = 404;
-        ReasonPhrase = kRedirectedText;
+    } else if (stopOnRelocation_) {
+        result_.Status = FileStatus::LocationChange;
+        result_.StatusCode = 404;
+        result_.ReasonPhrase = kRedirectedText;
     }
-    const bool answered = ResultStatus == FileStatus::Success || ResultStatus == FileStatus::Failed;
-    if (body && !answered && RangeBegin.empty()) body->Remove();
-    Busy = 0;
+    const bool answered =
+        result_.Status == FileStatus::Success || result_.Status == FileStatus::Failed;
+    if (body && !answered && request_.RangeBegin.empty()) body->Remove();
+    Phase = tpIdle;
     if (OnDone) OnDone();
 }
 
 void TMyHTTP::ClassifyEnd(CURLcode result) {
     long osError = 0;
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-    SocketErrorCode = static_cast<int>(osError);
-    SocketErrorText = SocketErrorCode != 0 ? std::strerror(SocketErrorCode) : "";
+    result_.SocketErrorCode = static_cast<int>(osError);
+    result_.SocketErrorText =
+        result_.SocketErrorCode != 0 ? std::strerror(result_.SocketErrorCode) : "";
     // A local port is only known once a connection to the server was made.
     long localPort = 0;
     curl_easy_getinfo(easy_, CURLINFO_LOCAL_PORT, &localPort);
     const bool connected = localPort != 0;
 
     auto end = [this](FileStatus status, int code, std::string reason) {
-        ResultStatus = status;
-        StatusCode = code;
-        ReasonPhrase = std::move(reason);
+        result_.Status = status;
+        result_.StatusCode = code;
+        result_.ReasonPhrase = std::move(reason);
     };
     switch (result) {
         case CURLE_OK:
-            if (!HeaderReceived)
+            if (!headerReceived_)
                 end(FileStatus::CantConnect, isCantConnect, std::string(kUnableToConnectText));
             else
-                ResultStatus = StatusCode < 400 ? FileStatus::Success : FileStatus::Failed;
+                result_.Status =
+                    result_.StatusCode < 400 ? FileStatus::Success : FileStatus::Failed;
             return;
         case CURLE_WRITE_ERROR:
-            if (!WriteErrorText.empty()) {
-                end(FileStatus::StreamError, isStreamError, WriteErrorText);
+            if (!writeErrorText_.empty()) {
+                end(FileStatus::StreamError, isStreamError, writeErrorText_);
                 return;
             }
             break;
@@ -527,16 +546,16 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
             return;
         case CURLE_COULDNT_CONNECT:
             end(FileStatus::CantConnect, isCantConnect,
-                "can't connect: " + (SocketErrorText.empty()
+                "can't connect: " + (result_.SocketErrorText.empty()
                                          ? std::string(curl_easy_strerror(result))
-                                         : SocketErrorText));
+                                         : result_.SocketErrorText));
             return;
         case CURLE_OPERATION_TIMEDOUT:
             end(FileStatus::TimedOut, isTimedOut, std::string(kTimedOutText));
             return;
         case CURLE_OUT_OF_MEMORY:
             // How curl refuses a response header line of 100 KB or more.
-            if (connected && !HeaderReceived) {
+            if (connected && !headerReceived_) {
                 end(FileStatus::NetworkError, isNetworkError, std::string(kHeaderTooLargeText));
                 return;
             }
@@ -552,9 +571,9 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
                               result == CURLE_PARTIAL_FILE || result == CURLE_BAD_CONTENT_ENCODING;
     if (socketFailure && !connected) {
         end(FileStatus::CantConnect, isCantConnect, std::string(kUnableToConnectText));
-    } else if (socketFailure && SocketErrorCode != 0) {
-        ResultStatus = FileStatus::SocketError;
-        ReasonPhrase = "Socket Error";
+    } else if (socketFailure && result_.SocketErrorCode != 0) {
+        result_.Status = FileStatus::SocketError;
+        result_.ReasonPhrase = "Socket Error";
     } else if (connected && (socketFailure || brokenAnswer)) {
         end(FileStatus::NetworkError, isNetworkError, CurlErrorText(result));
     } else {

@@ -3,7 +3,7 @@
 // TMyHTTP: one HTTP transfer at a time for a pool connection, on one reused
 // curl easy handle in the pool's multi handle. It sends the request, checks
 // the response header against the job's limits before any body byte is
-// stored, writes the body into TargetFile (beyond its first bytes on the
+// stored, writes the body into the request's TargetFile (beyond its first bytes on the
 // process's writer thread, see FileWriter.h), watches for inactivity and
 // turns every way a transfer ends into one FileStatus plus a status code and
 // texts. The file is complete and closed before OnDone runs.
@@ -12,7 +12,7 @@
 // - a compressed answer that decodes past kBombCheckBytes at more than
 //   kBombRatio times its encoded size ends as TooLarge;
 // - with a time-out set, an answer slower than kMinBytesPerSecond for
-//   TimeOutSeconds ends as TimedOut, as a silent one does;
+//   the connection's TimeOutSeconds ends as TimedOut, as a silent one does;
 // - a whole-file transfer that ends without its answer (anything but Success
 //   and Failed, the server's complete error page) leaves no TargetFile. The
 //   part file of a byte range stays for the pool, which parks or drops it.
@@ -30,15 +30,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/HttpStatusText.h"
+#include "engine/DownloadTypes.h"
 #include "foundation/DateTime.h"
-#include "sitemodel/FileData.h"
-#include "sitemodel/Site.h"
+#include "foundation/Globals.h"
 
 namespace quillon {
 
 class CurlMulti;
-class TFilterList;
 class TQueuedFile;
 
 // Status codes used where the server gave none.
@@ -54,6 +52,28 @@ enum TInternalStatus : int {
     isNetworkError = 1007,
 };
 
+// What a connection uses for every transfer, whatever the request.
+struct TConnectionSettings {
+    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPassword;
+    std::string SocksServer, SocksPort, SocksUsercode, SocksPassword;
+    std::string SocksLevel = "5";  // "4", "4A" or "5"
+    bool SocksAuthentication = false;
+    int TimeOutSeconds = 0;  // 0 = no inactivity limit
+    // Extra trusted certificates (PEM file) for HTTPS; empty = the system's.
+    std::string CAFile;
+};
+
+// The connection settings of the program's settings: the proxy only when
+// UseProxy is on.
+TConnectionSettings ConnectionSettingsOf(const TSettings& settings);
+
+// How far a transfer has come.
+enum TTransferPhase : std::uint8_t {
+    tpIdle = 0,
+    tpRequestSent = 1,
+    tpReceivingBody = 2,
+};
+
 class TMyHTTP {
 public:
     // Real compressed content (text, markup, data) stays well below 100:1 and
@@ -66,59 +86,29 @@ public:
     // the connection stays far below it.
     static constexpr long kMinBytesPerSecond = 100;
 
-    // multi is borrowed and must outlive this object.
-    explicit TMyHTTP(CurlMulti& multi);
+    // multi is borrowed and must outlive this object; clock gives "now" for
+    // the inactivity check.
+    explicit TMyHTTP(CurlMulti& multi, std::function<TDateTime()> clock = &Now);
     ~TMyHTTP();
     TMyHTTP(const TMyHTTP&) = delete;
     TMyHTTP& operator=(const TMyHTTP&) = delete;
 
-    // Request settings, set before each transfer.
-    std::string URL;
-    std::string TargetFile;
-    // When not empty, TargetFile lies below it and is created without
-    // following a symbolic link below it (a site folder).
-    std::string TargetFolder;
-    std::string Referer;
-    std::string CookieHeader;
-    std::string RangeBegin, RangeEnd;  // decimal; empty = whole file / open end
-    std::string UserName, Password;
-    std::string UserAgent;
-    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPassword;
-    std::string SocksServer, SocksPort, SocksUsercode, SocksPassword;
-    std::string SocksLevel = "5";  // "4", "4A" or "5"
-    bool SocksAuthentication = false;
-    TDateTime IfModifiedDate = 0;  // the stored Last-Modified date; 0 = none
-    TFileTypeSet FileTypes = kAllFileTypes;
-    std::int64_t MaxSizeKB = 0, MinSizeKB = 0;  // 0 = no limit
-    const TFilterList* Filters = nullptr;       // borrowed; may be null
-    int TimeOutSeconds = 0;                     // 0 = no inactivity limit
-    bool StopOnRelocation = false;
-    // Extra trusted certificates (PEM file) for HTTPS; empty = the system's.
-    std::string CAFile;
+    // The connection's proxy, SOCKS server, time-out and trusted
+    // certificates; read when a transfer starts.
+    TConnectionSettings Connection;
 
-    // Response state, reset at each start.
-    FileStatus ResultStatus = FileStatus::NewWaiting;
-    int Busy = 0;  // 0 idle, 1 request sent, 2 receiving the body
-    int StatusCode = 0;
-    std::string ReasonPhrase;
+    // Where the transfer stands; tpIdle before the first start and after the end.
+    TTransferPhase Phase = tpIdle;
+    // Details of the response beyond the result, reset at each start.
     std::string LastModifiedText;
-    TDateTime LastModifiedDate = 0;
     std::string ContentLengthText;
-    std::string ContentType;
     std::string ContentRangeTotal;
     std::int64_t ContentRangeTotalValue = 0;
-    std::string Location;             // the Location header as sent
-    std::int64_t BytesReceived = 0;   // decoded body bytes stored
-    std::int64_t ContentLength = -1;  // from the header; -1 when not sent
-    int SocketErrorCode = 0;
-    std::string SocketErrorText;
-    std::string WriteErrorText;
-    TDateTime StartTime = 0, LastActivity = 0;
-    bool HeaderReceived = false;
-    bool WatchdogArmed = false;
+    std::int64_t BytesReceived = 0;  // decoded body bytes stored
+    TDateTime LastActivity = 0;
 
     std::function<void()> OnDone;
-    // The response header is complete (StatusCode set) and no body byte is
+    // The response header is complete (Result().StatusCode set) and no body byte is
     // stored yet. The handler may Abort the transfer.
     std::function<void()> OnHeaderEnd;
     std::function<void(std::int64_t bytes)> OnData;
@@ -128,16 +118,20 @@ public:
     // Every Set-Cookie value of the response, with the address fetched.
     std::function<void(const std::string& cookie, const std::string& address)> CookieSink;
 
-    void Get();
-    // Sends body as the request body.
-    void Post(std::string body);
+    // Starts the transfer of request: a GET, or a POST of its PostData. Its
+    // UserName, Password and UserAgent are used as they are (empty: none).
+    // The request's CookieSink is not called; CookieSink above is.
+    void Start(TURLData request);
+    // The request of the current or last transfer.
+    const TURLData& Request() const { return request_; }
+    // The result of the last transfer; complete when OnDone runs.
+    const TDownloadResult& Result() const { return result_; }
     void Abort();
     // The pool's periodic inactivity check; now is the current time.
     void CheckTimeout(TDateTime now);
 
 private:
-    void Start(bool post);
-    void Configure(bool post);
+    void Configure();
     void Touch();
     bool HeaderEnd();
     void ReadHeaderLine(std::string_view line);
@@ -161,10 +155,17 @@ private:
     std::size_t OnBodyBytes(std::string_view data);
 
     CurlMulti& multi_;
+    std::function<TDateTime()> clock_;
     CURL* easy_;
+    TURLData request_;
+    TDownloadResult result_;
+    std::string location_;  // the Location header as sent
+    std::string writeErrorText_;
+    bool headerReceived_ = false;
+    bool watchdogArmed_ = false;
+    bool stopOnRelocation_ = false;
     QTimer watchdog_;
-    std::unique_ptr<TQueuedFile> body_;  // TargetFile while a transfer runs
-    std::string postBody_;
+    std::unique_ptr<TQueuedFile> body_;  // the request's TargetFile while a transfer runs
     struct curl_slist* headers_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     bool inMulti_ = false;

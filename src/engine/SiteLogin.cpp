@@ -90,10 +90,10 @@ bool TSiteLogin::NextTransfer(TURLData& data) {
     } else {
         data.Address = FormAction;
         data.PostData = FormData;
-        data.UsePost = FormMethod == 0 ? 1 : 0;
+        data.Method = FormMethod;
         // A GET form carries the password in its query.
         host_.Log("Login: Filling form: " +
-                  (FormMethod == 0 ? FormAction : StripQuery(FormAction)));
+                  (FormMethod == TRequestMethod::Post ? FormAction : StripQuery(FormAction)));
     }
     host_.CookiesFor(data);
     data.TargetFile = target;
@@ -216,7 +216,7 @@ bool TSiteLogin::ReadLoginForm() {
     if (!forms.FillLogin(LoginUser(), LoginPassword(), action, postData, isGet)) return false;
     FormAction = std::move(action);
     FormData = std::move(postData);
-    FormMethod = isGet ? 1 : 0;
+    FormMethod = isGet ? TRequestMethod::Get : TRequestMethod::Post;
     return true;
 }
 
@@ -241,8 +241,8 @@ void TSiteLogin::QueueForm() {
     const TSite& site = host_.LoginSite();
     const std::string localName = URLToLocalPath(FormAction, site.Folder(), RootAddress());
     State = lsFormQueued;
-    host_.AddURL(FormAction, FormMethod == 0 ? FormData : std::string(), std::string(), ffNone,
-                 ltEmbedded, kFormFoundOn, localName);
+    host_.AddURL(FormAction, FormMethod == TRequestMethod::Post ? FormData : std::string(),
+                 std::string(), ffNone, ltEmbedded, kFormFoundOn, localName);
 }
 
 }  // namespace quillon

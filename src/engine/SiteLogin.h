@@ -102,7 +102,7 @@ public:
     std::string Redirect;      // the new address of the login page, to fetch next
     std::string TempFile;      // the temporary file of the latest login transfer
     std::string FormAction, FormData;
-    std::uint8_t FormMethod = 0;  // non-zero: GET
+    TRequestMethod FormMethod = TRequestMethod::Post;
     std::string PromptUser, PromptPassword;
 
     // Whether and how to log in: lsNoLogin for a site without login data,

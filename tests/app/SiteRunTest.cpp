@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ControllerFixture.h"
+#include "foundation/HttpDate.h"
 #include "foundation/Logging.h"
 
 namespace quillon {
@@ -38,6 +39,10 @@ TEST_F(SiteRun, CompleteRunSetsUpdateAndIsRecordedEverywhere) {
     EXPECT_EQ(site.LastAction(), saStrip);
     EXPECT_EQ(site.Actions(), 11);
     EXPECT_EQ(site.LastUpdate(), kNoon);
+    // The engine keeps the controller's time too.
+    EXPECT_NE(folders.Read("copies/Complete/Quillon/Strip.log")
+                  .find(ShortDateText(kNoon) + " " + LongTimeText(kNoon)),
+              std::string::npos);
     EXPECT_TRUE(c.PausedList().Ids().empty());
     ASSERT_EQ(c.History().Count(), 1);
     EXPECT_EQ(c.History().Item(0), &site);

@@ -235,7 +235,9 @@ TEST_F(ClientDataTest, TimedOutFilesGetAsManyAttemptsAsTheRetriesSetting) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             response.set_content("late", "text/html");
         })});
-    pool_->SetTimeOut(1);
+    TConnectionSettings connection;
+    connection.TimeOutSeconds = 1;
+    pool_->SetConnection(connection);
     for (int retries : {3, 1}) {
         SCOPED_TRACE(retries);
         ScopedSetting setting(&TSettings::Retries, retries);

@@ -16,6 +16,7 @@
 #include "engine/HeldFile.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
+#include "foundation/HttpDate.h"
 #include "foundation/SysUtil2.h"
 #include "support/TestSupport.h"
 
@@ -475,11 +476,45 @@ TEST_F(DLEngineTest, APauseDuringTheParsePassResumesWhereItStopped) {
     ExpectSameCopy(whole.Folder(), site_.Folder());
 }
 
+TEST_F(DLEngineTest, TheHostGivesTheEngineItsSettingsAndTheRunItsClock) {
+    TSettings settings = Settings();
+    settings.Paralel = 2;
+    settings.TimeOut = 9;
+    settings.ProxyName = "proxy.invalid";  // UseProxy is off
+    settings.CustomReferer = "Agent/1.0";
+    const TDateTime fixed = EncodeDateTime(2021, 3, 4, 5, 6, 7, 0);
+    TEngineHost host;
+    host.Settings = [&settings] { return settings; };
+    host.Now = [fixed] { return fixed; };
+    TDLEngine engine(nullptr, host);
+
+    // The connections are set from the host's settings, not the program's.
+    ASSERT_EQ(engine.Downloader().ThreadCount(), 2);
+    for (const auto& connection : engine.Downloader().Connections) {
+        EXPECT_EQ(connection->Http.Connection.TimeOutSeconds, 9);
+        EXPECT_EQ(connection->Http.Connection.ProxyHost, "");
+    }
+    EXPECT_EQ(engine.Downloader().DefaultUserAgent(), "Agent/1.0");
+    // A run stamps the site's log with the host's time.
+    EXPECT_EQ(Run(engine, site_, saStrip), esCompleteWorking);
+    const std::string log = ReadAll(SiteFile("Quillon/Strip.log"));
+    const std::string stamp = ShortDateText(fixed) + " " + LongTimeText(fixed);
+    EXPECT_NE(log.find(std::string(43, '*') + stamp), std::string::npos) << log;
+    EXPECT_NE(log.find("ParseDone - Completed " + stamp), std::string::npos);
+
+    settings.UseProxy = true;
+    settings.SocksServer = "socks.invalid";
+    TDLEngine proxied(nullptr, host);
+    const TConnectionSettings& connection = proxied.Downloader().Connections[0]->Http.Connection;
+    EXPECT_EQ(connection.ProxyHost, "proxy.invalid");
+    EXPECT_EQ(connection.SocksServer, "socks.invalid");
+}
+
 // A lost connection and the answers of the connection check.
 struct TLostConnection {
     const char* Name;
-    std::vector<int> Answers;             // then "connected"
-    std::optional<bool> ReconnectFailed;  // given once the check has been asked
+    std::vector<TConnectionCheck> Answers;  // then "connected"
+    std::optional<bool> ReconnectFailed;    // given once the check has been asked
     TEndStatus EndStatus;
     std::size_t Checks;
     std::vector<std::string> LogLines;  // the lost address is appended where it ends in ": "
@@ -517,12 +552,12 @@ TEST_F(DLEngineTest, ALostConnectionIsAnsweredByTheConnectionCheck) {
         TSite site;
         Configure(site, c.Name, c.Name, "/index.html");
         TDLEngine engine;
-        std::deque<int> answers(c.Answers.begin(), c.Answers.end());
+        std::deque<TConnectionCheck> answers(c.Answers.begin(), c.Answers.end());
         std::vector<std::string> messages;
         engine.OnCheckConnection = [&](const std::string& message) {
             messages.push_back(message);
-            if (answers.empty()) return int{ccConnected};
-            const int answer = answers.front();
+            if (answers.empty()) return ccConnected;
+            const TConnectionCheck answer = answers.front();
             answers.pop_front();
             return answer;
         };

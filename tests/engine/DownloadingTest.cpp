@@ -145,7 +145,7 @@ TEST_F(DownloadingTest, ShrinkKeepsBusyConnectionsUntilTheyEnd) {
     for (const auto& result : feeder.Results) EXPECT_EQ(result.Status, FileStatus::Success);
     EXPECT_EQ(client.ConnectionCount, 0);
     EXPECT_EQ(threadsChanged, 5 + 3);
-    for (int i = 0; i < pool.ThreadCount(); ++i) EXPECT_EQ(pool.ThreadInfo(i).State, 0);
+    for (int i = 0; i < pool.ThreadCount(); ++i) EXPECT_EQ(pool.ThreadInfo(i).State, thIdle);
 }
 
 TEST_F(DownloadingTest, AdHocFollowsRedirectsWithCookies) {

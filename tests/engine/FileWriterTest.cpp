@@ -219,17 +219,17 @@ protected:
 
     QueuedBodyTest() {
         test::EnsureApplication();
-        http_.TargetFile = (folder_ / "body.temp").string();
+        request_.TargetFile = (folder_ / "body.temp").string();
         http_.OnDone = [this] {
             ++doneCount_;
-            storedAtDone_ = testing::FileText(http_.TargetFile);
+            storedAtDone_ = testing::FileText(request_.TargetFile);
         };
     }
 
     void Fetch(const std::string& path) {
-        http_.URL = Server().Url(path);
+        request_.Address = Server().Url(path);
         int before = doneCount_;
-        http_.Get();
+        http_.Start(request_);
         ASSERT_TRUE(test::RunLoopUntil([&] { return doneCount_ > before; })) << "no end";
         EXPECT_EQ(doneCount_, before + 1);
     }
@@ -260,13 +260,14 @@ protected:
     fs::path folder_ = temp_.Root();
     CurlMulti multi_;
     TMyHTTP http_{multi_};
+    TURLData request_;
     int doneCount_ = 0;
     std::string storedAtDone_;  // the target file as OnDone found it
 };
 
 TEST_F(QueuedBodyTest, LargeBodyIsCompleteWhenOnDoneRuns) {
     Fetch("/large");
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(http_.Result().Status, FileStatus::Success);
     EXPECT_EQ(http_.BytesReceived, static_cast<std::int64_t>(kLargeSize));
     EXPECT_TRUE(storedAtDone_ == Large()) << storedAtDone_.size() << " bytes stored";
 }
@@ -275,25 +276,25 @@ TEST_F(QueuedBodyTest, AbortedPartHasStoredEveryCountedByte) {
     // A part of a file (a byte range) is kept when aborted: the next run goes
     // on from its size. Well past the direct part, so that queued bytes are
     // pending at the abort.
-    http_.RangeBegin = "0";
+    request_.RangeBegin = "0";
     http_.OnData = [this](std::int64_t) {
         if (http_.BytesReceived > static_cast<std::int64_t>(TQueuedFile::kDirectBytes) + 512 * 1024)
             http_.Abort();
     };
     Fetch("/large");
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Aborted);
+    EXPECT_EQ(http_.Result().Status, FileStatus::Aborted);
     ASSERT_LT(http_.BytesReceived, static_cast<std::int64_t>(kLargeSize));
     EXPECT_EQ(static_cast<std::int64_t>(storedAtDone_.size()), http_.BytesReceived);
     EXPECT_TRUE(storedAtDone_ == Large().substr(0, storedAtDone_.size()));
 }
 
 TEST_F(QueuedBodyTest, SizeLimitHoldsForQueuedBytes) {
-    http_.MaxSizeKB = TQueuedFile::kDirectBytes / 1024 + 256;
+    request_.MaxSizeKB = TQueuedFile::kDirectBytes / 1024 + 256;
     Fetch("/chunked");
-    EXPECT_EQ(http_.ResultStatus, FileStatus::TooLarge);
-    EXPECT_LE(http_.BytesReceived, http_.MaxSizeKB * 1024);
+    EXPECT_EQ(http_.Result().Status, FileStatus::TooLarge);
+    EXPECT_LE(http_.BytesReceived, request_.MaxSizeKB * 1024);
     EXPECT_GT(http_.BytesReceived, static_cast<std::int64_t>(TQueuedFile::kDirectBytes));
-    EXPECT_FALSE(fs::exists(http_.TargetFile));
+    EXPECT_FALSE(fs::exists(request_.TargetFile));
 }
 
 TEST_F(QueuedBodyTest, FailedQueuedWriteEndsAsStreamError) {
@@ -310,10 +311,10 @@ TEST_F(QueuedBodyTest, FailedQueuedWriteEndsAsStreamError) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(http_.ResultStatus, FileStatus::StreamError);
-    EXPECT_EQ(http_.StatusCode, isStreamError);
-    EXPECT_EQ(http_.ReasonPhrase, std::strerror(EFBIG));
-    EXPECT_FALSE(fs::exists(http_.TargetFile));
+    EXPECT_EQ(http_.Result().Status, FileStatus::StreamError);
+    EXPECT_EQ(http_.Result().StatusCode, isStreamError);
+    EXPECT_EQ(http_.Result().ReasonPhrase, std::strerror(EFBIG));
+    EXPECT_FALSE(fs::exists(request_.TargetFile));
 }
 
 }  // namespace

@@ -186,24 +186,23 @@ class HttpFileTest : public ::testing::Test {
 protected:
     HttpFileTest() {
         test::EnsureApplication();
-        http_.TargetFile = (dir_ / "body.temp").string();
+        request_.TargetFile = (dir_ / "body.temp").string();
         http_.OnDone = [this] { ++doneCount_; };
     }
 
     // Runs one transfer to its end.
     void Fetch(const std::string& url, std::optional<std::string> post = std::nullopt) {
-        http_.URL = url;
+        request_.Address = url;
         int before = doneCount_;
-        if (post)
-            http_.Post(*post);
-        else
-            http_.Get();
+        request_.Method = post ? TRequestMethod::Post : TRequestMethod::Get;
+        request_.PostData = post.value_or("");
+        http_.Start(request_);
         ASSERT_TRUE(test::RunLoopUntil([&] { return doneCount_ > before; }))
             << "no end for " << url;
         EXPECT_EQ(doneCount_, before + 1);
-        EXPECT_EQ(http_.Busy, 0);
+        EXPECT_EQ(http_.Phase, tpIdle);
     }
-    std::string Body() const { return testing::FileText(http_.TargetFile); }
+    std::string Body() const { return testing::FileText(request_.TargetFile); }
 
     static test::LoopbackServer& Server() {
         static test::LoopbackServer server(Routes());
@@ -214,6 +213,7 @@ protected:
     fs::path dir_ = temp_.Root();
     CurlMulti multi_;
     TMyHTTP http_{multi_};
+    TURLData request_;
     int doneCount_ = 0;
 };
 
@@ -225,35 +225,35 @@ TEST_F(HttpFileTest, HeaderChecksRunBeforeAnyBodyByte) {
 
     struct Row {
         const char* Path;
-        std::function<void(TMyHTTP&)> Setup;
+        std::function<void(TURLData&)> Setup;
         FileStatus Expected;
         std::string Body;  // what the target file holds afterwards
     };
     const Row rows[] = {
         {"/page", {}, FileStatus::Success, "<p>hello</p>"},
-        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 2; }, FileStatus::TooLarge, ""},
-        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 3; }, FileStatus::Success, std::string(3000, 'x')},
-        {"/image30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::TooSmall, ""},
-        {"/page30k", [](TMyHTTP& h) { h.MinSizeKB = 50; }, FileStatus::Success,
+        {"/big", [](TURLData& h) { h.MaxSizeKB = 2; }, FileStatus::TooLarge, ""},
+        {"/big", [](TURLData& h) { h.MaxSizeKB = 3; }, FileStatus::Success, std::string(3000, 'x')},
+        {"/image30k", [](TURLData& h) { h.MinSizeKB = 50; }, FileStatus::TooSmall, ""},
+        {"/page30k", [](TURLData& h) { h.MinSizeKB = 50; }, FileStatus::Success,
          std::string(30 * 1024, 'p')},
         // Grouped as the site groups the links it admits: "application" is
         // Multimedia, a type of no known family is Others.
-        {"/zip", [](TMyHTTP& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgMultimedia); },
+        {"/zip", [](TURLData& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgMultimedia); },
          FileStatus::WrongType, ""},
-        {"/zip", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgMultimedia); }, FileStatus::Success,
+        {"/zip", [](TURLData& h) { h.FileTypes = FileTypeBit(fgMultimedia); }, FileStatus::Success,
          "PK"},
-        {"/font", [](TMyHTTP& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgOthers); },
+        {"/font", [](TURLData& h) { h.FileTypes = kAllFileTypes & ~FileTypeBit(fgOthers); },
          FileStatus::WrongType, ""},
-        {"/image30k", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgText); }, FileStatus::WrongType,
+        {"/image30k", [](TURLData& h) { h.FileTypes = FileTypeBit(fgText); }, FileStatus::WrongType,
          ""},
-        {"/untyped", [](TMyHTTP& h) { h.FileTypes = 0; }, FileStatus::Success, ""},
-        {"/pdf", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::FilteredOut, ""},
-        {"/page", [&](TMyHTTP& h) { h.Filters = &pdfExcluded; }, FileStatus::Success,
+        {"/untyped", [](TURLData& h) { h.FileTypes = 0; }, FileStatus::Success, ""},
+        {"/pdf", [&](TURLData& h) { h.Filters = &pdfExcluded; }, FileStatus::FilteredOut, ""},
+        {"/page", [&](TURLData& h) { h.Filters = &pdfExcluded; }, FileStatus::Success,
          "<p>hello</p>"},
-        {"/dated", [&](TMyHTTP& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
-        {"/dated", [&](TMyHTTP& h) { h.IfModifiedDate = stored - 1; }, FileStatus::Success,
+        {"/dated", [&](TURLData& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
+        {"/dated", [&](TURLData& h) { h.IfModifiedDate = stored - 1; }, FileStatus::Success,
          "dated"},
-        {"/conditional", [&](TMyHTTP& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
+        {"/conditional", [&](TURLData& h) { h.IfModifiedDate = stored; }, FileStatus::TooOld, ""},
         {"/conditional", {}, FileStatus::Success, "fresh"},
         {"/missing", {}, FileStatus::Failed, "no"},
     };
@@ -262,47 +262,48 @@ TEST_F(HttpFileTest, HeaderChecksRunBeforeAnyBodyByte) {
         TMyHTTP http(multi_);
         bool done = false;
         http.OnDone = [&] { done = true; };
-        http.TargetFile = (dir_ / "check.temp").string();
-        http.URL = Server().Url(row.Path);
-        if (row.Setup) row.Setup(http);
-        http.Get();
+        TURLData request;
+        request.TargetFile = (dir_ / "check.temp").string();
+        request.Address = Server().Url(row.Path);
+        if (row.Setup) row.Setup(request);
+        http.Start(request);
         ASSERT_TRUE(test::RunLoopUntil([&] { return done; }));
-        EXPECT_EQ(http.ResultStatus, row.Expected);
-        EXPECT_EQ(testing::FileText(http.TargetFile), row.Body);
+        EXPECT_EQ(http.Result().Status, row.Expected);
+        EXPECT_EQ(testing::FileText(request.TargetFile), row.Body);
         EXPECT_EQ(http.BytesReceived, static_cast<std::int64_t>(row.Body.size()));
     }
 }
 
 TEST_F(HttpFileTest, ResponseFieldsAreRead) {
     Fetch(Server().Url("/dated"));
-    EXPECT_EQ(http_.StatusCode, 200);
-    EXPECT_EQ(http_.ReasonPhrase, "OK");
+    EXPECT_EQ(http_.Result().StatusCode, 200);
+    EXPECT_EQ(http_.Result().ReasonPhrase, "OK");
     EXPECT_EQ(http_.LastModifiedText, kLastModified);
-    EXPECT_EQ(http_.LastModifiedDate, ParseHTTPDate(kLastModified));
-    EXPECT_EQ(http_.ContentType, "application/octet-stream");
-    EXPECT_EQ(http_.ContentLength, 5);
+    EXPECT_EQ(http_.Result().LastModified, ParseHTTPDate(kLastModified));
+    EXPECT_EQ(http_.Result().ContentType, "application/octet-stream");
+    EXPECT_EQ(http_.Result().ContentLength, 5);
     EXPECT_EQ(http_.ContentLengthText, "5");
 
     Fetch(Server().Url("/missing"));
-    EXPECT_EQ(http_.StatusCode, 404);
-    EXPECT_EQ(StatusText(http_.ResultStatus, http_.StatusCode, 0).second,
+    EXPECT_EQ(http_.Result().StatusCode, 404);
+    EXPECT_EQ(StatusText(http_.Result().Status, http_.Result().StatusCode, 0).second,
               "The server can't find the file.");
 }
 
 TEST_F(HttpFileTest, SendsRequestHeadersAndPostBody) {
-    http_.Referer = "http://127.0.0.1/from";
-    http_.CookieHeader = "session=abc";
-    http_.UserAgent = "Marlowe Pro/3.26";
+    request_.Referer = "http://127.0.0.1/from";
+    request_.CookieHeader = "session=abc";
+    request_.UserAgent = "Marlowe Pro/3.26";
     Fetch(Server().Url("/echo"), std::string("name=value&x=1"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(http_.Result().Status, FileStatus::Success);
     EXPECT_EQ(Body(),
               "POST|name=value&x=1|Referer=http://127.0.0.1/from|Cookie=session=abc"
               "|User-Agent=Marlowe Pro/3.26|If-Modified-Since=");
 
     // The same handle, reused for a GET, carries nothing over from the POST.
-    http_.Referer.clear();
-    http_.CookieHeader.clear();
-    http_.IfModifiedDate = EncodeDateTime(1994, 11, 6, 8, 49, 37, 0);
+    request_.Referer.clear();
+    request_.CookieHeader.clear();
+    request_.IfModifiedDate = EncodeDateTime(1994, 11, 6, 8, 49, 37, 0);
     Fetch(Server().Url("/echo"));
     EXPECT_EQ(Body(),
               "GET||Referer=|Cookie=|User-Agent=Marlowe Pro/3.26"
@@ -313,51 +314,51 @@ TEST_F(HttpFileTest, CredentialsAnswerTheChallenge) {
     for (const char* path : {"/private", "/digest"}) {
         SCOPED_TRACE(path);
         // The challenge's own text/html page must not be checked.
-        http_.FileTypes = FileTypeBit(fgMultimedia);
-        http_.UserName = "user";
-        http_.Password = "secret";
+        request_.FileTypes = FileTypeBit(fgMultimedia);
+        request_.UserName = "user";
+        request_.Password = "secret";
         Fetch(Server().Url(path));
-        EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+        EXPECT_EQ(http_.Result().Status, FileStatus::Success);
         EXPECT_EQ(Body(), "private");
 
-        http_.Password = "wrong";
-        http_.FileTypes = kAllFileTypes;
+        request_.Password = "wrong";
+        request_.FileTypes = kAllFileTypes;
         Fetch(Server().Url(path));
-        EXPECT_EQ(http_.ResultStatus, FileStatus::Failed);
-        EXPECT_EQ(http_.StatusCode, 401);
+        EXPECT_EQ(http_.Result().Status, FileStatus::Failed);
+        EXPECT_EQ(http_.Result().StatusCode, 401);
         EXPECT_EQ(Body(), "denied");
     }
 }
 
 TEST_F(HttpFileTest, ByteRanges) {
-    http_.RangeBegin = "2";
-    http_.RangeEnd = "5";
+    request_.RangeBegin = "2";
+    request_.RangeEnd = "5";
     Fetch(Server().Url("/digits"));
-    EXPECT_EQ(http_.StatusCode, 206);
+    EXPECT_EQ(http_.Result().StatusCode, 206);
     EXPECT_EQ(Body(), "2345");
     EXPECT_EQ(http_.ContentRangeTotal, "10");
     EXPECT_EQ(http_.ContentRangeTotalValue, 10);
 
-    http_.RangeEnd.clear();
-    http_.RangeBegin = "7";
+    request_.RangeEnd.clear();
+    request_.RangeBegin = "7";
     Fetch(Server().Url("/digits"));
     EXPECT_EQ(Body(), "789");
 
-    http_.RangeBegin = "1\r\nX-Evil: 1";
+    request_.RangeBegin = "1\r\nX-Evil: 1";
     Fetch(Server().Url("/digits"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError);
+    EXPECT_EQ(http_.Result().Status, FileStatus::CreateError);
 }
 
 TEST_F(HttpFileTest, CompressedBodyIsStoredDecodedWithinTheSizeLimit) {
     Fetch(Server().Url("/gzip"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Success);
+    EXPECT_EQ(http_.Result().Status, FileStatus::Success);
     EXPECT_EQ(Body(), std::string(1048576, '\0'));
 
     // The header shows about 1 KB; the limit holds for the decoded bytes.
-    http_.MaxSizeKB = 100;
+    request_.MaxSizeKB = 100;
     Fetch(Server().Url("/gzip"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::TooLarge);
-    EXPECT_FALSE(fs::exists(http_.TargetFile));
+    EXPECT_EQ(http_.Result().Status, FileStatus::TooLarge);
+    EXPECT_FALSE(fs::exists(request_.TargetFile));
 }
 
 TEST_F(HttpFileTest, CookiesGoToTheSink) {
@@ -376,9 +377,9 @@ TEST_F(HttpFileTest, RedirectIsReportedAndNotFollowed) {
     std::vector<std::string> locations;
     http_.OnLocationChange = [&](const std::string& address) { locations.push_back(address); };
     Fetch(Server().Url("/moved"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::LocationChange);
-    EXPECT_EQ(http_.StatusCode, 404);
-    EXPECT_EQ(http_.ReasonPhrase, "The file was redirected to another file");
+    EXPECT_EQ(http_.Result().Status, FileStatus::LocationChange);
+    EXPECT_EQ(http_.Result().StatusCode, 404);
+    EXPECT_EQ(http_.Result().ReasonPhrase, "The file was redirected to another file");
     EXPECT_EQ(locations, std::vector<std::string>{Server().Url("/target")});
     EXPECT_EQ(Body(), "");
     for (const std::string& path : Server().Requested()) EXPECT_NE(path, "/target");
@@ -388,35 +389,35 @@ TEST_F(HttpFileTest, AnswersDecidedByTheirHeaderKeepTheConnection) {
     Fetch(Server().Url("/port"));
     const std::string port = Body();
     Fetch(Server().Url("/moved"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::LocationChange);
-    http_.IfModifiedDate = EncodeDate(2020, 1, 1);
+    EXPECT_EQ(http_.Result().Status, FileStatus::LocationChange);
+    request_.IfModifiedDate = EncodeDate(2020, 1, 1);
     Fetch(Server().Url("/conditional"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::TooOld);
-    http_.IfModifiedDate = 0;
+    EXPECT_EQ(http_.Result().Status, FileStatus::TooOld);
+    request_.IfModifiedDate = 0;
     Fetch(Server().Url("/port"));
     EXPECT_EQ(Body(), port) << "a new connection was opened";
 }
 
 TEST_F(HttpFileTest, SilentServerTimesOut) {
     test::SilentListener silent;
-    http_.TimeOutSeconds = 1;
+    http_.Connection.TimeOutSeconds = 1;
     Fetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
-    EXPECT_EQ(http_.ResultStatus, FileStatus::TimedOut);
-    EXPECT_EQ(http_.StatusCode, 1005);
-    EXPECT_EQ(http_.ReasonPhrase, "Operation timed out");
+    EXPECT_EQ(http_.Result().Status, FileStatus::TimedOut);
+    EXPECT_EQ(http_.Result().StatusCode, 1005);
+    EXPECT_EQ(http_.Result().ReasonPhrase, "Operation timed out");
 }
 
 TEST_F(HttpFileTest, PoolCheckTimesOutAnIdleTransfer) {
     test::SilentListener silent;
-    http_.TimeOutSeconds = 30;
-    http_.URL = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
-    http_.Get();
+    http_.Connection.TimeOutSeconds = 30;
+    request_.Address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    http_.Start(request_);
     http_.CheckTimeout(http_.LastActivity + 29 / 86400.0);
     EXPECT_EQ(doneCount_, 0);
     http_.CheckTimeout(http_.LastActivity + 31 / 86400.0);
     EXPECT_EQ(doneCount_, 1);
-    EXPECT_EQ(http_.ResultStatus, FileStatus::TimedOut);
-    EXPECT_EQ(http_.StatusCode, 1005);
+    EXPECT_EQ(http_.Result().Status, FileStatus::TimedOut);
+    EXPECT_EQ(http_.Result().StatusCode, 1005);
 }
 
 TEST_F(HttpFileTest, ConnectionFailuresMapToInternalCodes) {
@@ -435,9 +436,9 @@ TEST_F(HttpFileTest, ConnectionFailuresMapToInternalCodes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Url);
         Fetch(row.Url);
-        EXPECT_EQ(http_.ResultStatus, row.Status);
-        EXPECT_EQ(http_.StatusCode, row.Code);
-        EXPECT_EQ(http_.ReasonPhrase, row.Reason);
+        EXPECT_EQ(http_.Result().Status, row.Status);
+        EXPECT_EQ(http_.Result().StatusCode, row.Code);
+        EXPECT_EQ(http_.Result().ReasonPhrase, row.Reason);
     }
 }
 
@@ -489,23 +490,24 @@ TEST_F(HttpFileTest, BrokenAnswersAreNotConnectFailures) {
          },
          FileStatus::SocketError, 0, "Socket Error"},
     };
-    http_.CookieHeader = "session=" + std::string(5000, 's');
+    request_.CookieHeader = "session=" + std::string(5000, 's');
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::RawServer server(row.answer);
         Fetch(server.Url("/file"));
-        EXPECT_EQ(http_.ResultStatus, row.status);
-        EXPECT_EQ(http_.StatusCode, row.code);
-        EXPECT_NE(http_.ReasonPhrase.find(row.reasonPart), std::string::npos) << http_.ReasonPhrase;
+        EXPECT_EQ(http_.Result().Status, row.status);
+        EXPECT_EQ(http_.Result().StatusCode, row.code);
+        EXPECT_NE(http_.Result().ReasonPhrase.find(row.reasonPart), std::string::npos)
+            << http_.Result().ReasonPhrase;
     }
 }
 
 TEST_F(HttpFileTest, FailedWriteEndsAsStreamError) {
-    http_.TargetFile = "/dev/full";
+    request_.TargetFile = "/dev/full";
     Fetch(Server().Url("/page"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::StreamError);
-    EXPECT_EQ(http_.StatusCode, 1006);
-    EXPECT_EQ(http_.ReasonPhrase, "No space left on device");
+    EXPECT_EQ(http_.Result().Status, FileStatus::StreamError);
+    EXPECT_EQ(http_.Result().StatusCode, 1006);
+    EXPECT_EQ(http_.Result().ReasonPhrase, "No space left on device");
 }
 
 TEST_F(HttpFileTest, StartFailuresEndAsCreateErrorWithoutARequest) {
@@ -513,19 +515,19 @@ TEST_F(HttpFileTest, StartFailuresEndAsCreateErrorWithoutARequest) {
     std::size_t requestsBefore = Server().Requested().size();
     for (const std::string& path : unsafe) {
         Fetch(Server().Url(path));
-        EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError) << path;
+        EXPECT_EQ(http_.Result().Status, FileStatus::CreateError) << path;
     }
-    http_.TargetFile = (dir_ / "no-such-folder" / "x.temp").string();
+    request_.TargetFile = (dir_ / "no-such-folder" / "x.temp").string();
     Fetch(Server().Url("/page"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::CreateError);
+    EXPECT_EQ(http_.Result().Status, FileStatus::CreateError);
     EXPECT_EQ(Server().Requested().size(), requestsBefore);
 }
 
 TEST_F(HttpFileTest, AbortFromTheDataHandlerEndsTheTransfer) {
     http_.OnData = [this](std::int64_t) { http_.Abort(); };
     Fetch(Server().Url("/page30k"));
-    EXPECT_EQ(http_.ResultStatus, FileStatus::Aborted);
-    EXPECT_EQ(http_.StatusCode, 1001);
+    EXPECT_EQ(http_.Result().Status, FileStatus::Aborted);
+    EXPECT_EQ(http_.Result().StatusCode, 1001);
     EXPECT_LT(http_.BytesReceived, 30 * 1024);
 }
 
@@ -543,12 +545,12 @@ TEST_F(HttpFileTest, CompressedAnswersThatDecodeAbsurdlyStopAsTooLarge) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Path);
         Fetch(Server().Url(row.Path));
-        EXPECT_EQ(http_.ResultStatus, row.Expected);
+        EXPECT_EQ(http_.Result().Status, row.Expected);
         if (row.Expected == FileStatus::TooLarge) {
-            EXPECT_FALSE(fs::exists(http_.TargetFile));
+            EXPECT_FALSE(fs::exists(request_.TargetFile));
             EXPECT_LE(http_.BytesReceived, TMyHTTP::kBombCheckBytes);
         } else {
-            EXPECT_EQ(fs::file_size(http_.TargetFile), kDenseSize);
+            EXPECT_EQ(fs::file_size(request_.TargetFile), kDenseSize);
         }
     }
 }
@@ -564,15 +566,15 @@ TEST_F(HttpFileTest, ADripFeedTimesOutWhileASlowAnswerArrives) {
         {"/drip", FileStatus::TimedOut},
         {"/trickle", FileStatus::Success},
     };
-    http_.TimeOutSeconds = 1;
+    http_.Connection.TimeOutSeconds = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Path);
         Fetch(Server().Url(row.Path));
-        EXPECT_EQ(http_.ResultStatus, row.Expected);
+        EXPECT_EQ(http_.Result().Status, row.Expected);
         if (row.Expected == FileStatus::TimedOut) {
-            EXPECT_EQ(http_.StatusCode, 1005);
-            EXPECT_EQ(http_.ReasonPhrase, "Operation timed out");
-            EXPECT_FALSE(fs::exists(http_.TargetFile));
+            EXPECT_EQ(http_.Result().StatusCode, 1005);
+            EXPECT_EQ(http_.Result().ReasonPhrase, "Operation timed out");
+            EXPECT_FALSE(fs::exists(request_.TargetFile));
         } else {
             EXPECT_EQ(Body(), std::string(20 * 1024, 'd'));
         }
@@ -582,28 +584,28 @@ TEST_F(HttpFileTest, ADripFeedTimesOutWhileASlowAnswerArrives) {
 TEST_F(HttpFileTest, ATransferEndedBeforeItsAnswerLeavesNoFile) {
     struct Row {
         const char* Path;
-        std::function<void(TMyHTTP&)> Setup;
+        std::function<void(TMyHTTP&, TURLData&)> Setup;
         FileStatus Expected;
         bool FileKept;
     };
     const Row rows[] = {
-        {"/big", [](TMyHTTP& h) { h.MaxSizeKB = 2; }, FileStatus::TooLarge, false},
-        {"/endless", [](TMyHTTP& h) { h.MaxSizeKB = 256; }, FileStatus::TooLarge, false},
-        {"/zip", [](TMyHTTP& h) { h.FileTypes = FileTypeBit(fgText); }, FileStatus::WrongType,
-         false},
-        {"/dated", [](TMyHTTP& h) { h.IfModifiedDate = ParseHTTPDate(kLastModified); },
+        {"/big", [](TMyHTTP&, TURLData& r) { r.MaxSizeKB = 2; }, FileStatus::TooLarge, false},
+        {"/endless", [](TMyHTTP&, TURLData& r) { r.MaxSizeKB = 256; }, FileStatus::TooLarge, false},
+        {"/zip", [](TMyHTTP&, TURLData& r) { r.FileTypes = FileTypeBit(fgText); },
+         FileStatus::WrongType, false},
+        {"/dated", [](TMyHTTP&, TURLData& r) { r.IfModifiedDate = ParseHTTPDate(kLastModified); },
          FileStatus::TooOld, false},
         {"/moved", {}, FileStatus::LocationChange, false},
         {"/cut", {}, FileStatus::NetworkError, false},
-        {"/page30k", [](TMyHTTP& h) { h.OnData = [&h](std::int64_t) { h.Abort(); }; },
+        {"/page30k", [](TMyHTTP& h, TURLData&) { h.OnData = [&h](std::int64_t) { h.Abort(); }; },
          FileStatus::Aborted, false},
         // Complete answers: the file and the server's error page.
         {"/page", {}, FileStatus::Success, true},
         {"/missing", {}, FileStatus::Failed, true},
         // A part of a file stays for the pool, which keeps it for the next run.
         {"/digits",
-         [](TMyHTTP& h) {
-             h.RangeBegin = "2";
+         [](TMyHTTP& h, TURLData& r) {
+             r.RangeBegin = "2";
              h.OnData = [&h](std::int64_t) { h.Abort(); };
          },
          FileStatus::Aborted, true},
@@ -613,14 +615,15 @@ TEST_F(HttpFileTest, ATransferEndedBeforeItsAnswerLeavesNoFile) {
         TMyHTTP http(multi_);
         bool done = false;
         http.OnDone = [&] { done = true; };
-        http.TargetFile = (dir_ / "stopped.temp").string();
-        http.URL = Server().Url(row.Path);
-        if (row.Setup) row.Setup(http);
-        http.Get();
+        TURLData request;
+        request.TargetFile = (dir_ / "stopped.temp").string();
+        request.Address = Server().Url(row.Path);
+        if (row.Setup) row.Setup(http, request);
+        http.Start(request);
         ASSERT_TRUE(test::RunLoopUntil([&] { return done; }));
-        EXPECT_EQ(http.ResultStatus, row.Expected);
-        EXPECT_EQ(fs::exists(http.TargetFile), row.FileKept);
-        fs::remove(http.TargetFile);
+        EXPECT_EQ(http.Result().Status, row.Expected);
+        EXPECT_EQ(fs::exists(request.TargetFile), row.FileKept);
+        fs::remove(request.TargetFile);
     }
 }
 

@@ -28,12 +28,12 @@ std::string RequireProgram(const TProgram& program) {
     return path;
 }
 
-// Runs one transfer with http to its end.
-void RunTransfer(TMyHTTP& http, const std::string& url) {
+// Runs one transfer of request with http to its end.
+void RunTransfer(TMyHTTP& http, TURLData request, const std::string& url) {
     bool done = false;
     http.OnDone = [&] { done = true; };
-    http.URL = url;
-    http.Get();
+    request.Address = url;
+    http.Start(std::move(request));
     ASSERT_TRUE(test::RunLoopUntil([&] { return done; })) << "no end for " << url;
 }
 
@@ -43,7 +43,11 @@ void RunTransfer(TMyHTTP& http, const std::string& url) {
 class TransferFixture : public ::testing::Test {
 protected:
     TransferFixture() { test::EnsureApplication(); }
-    void Prepare(TMyHTTP& http) const { http.TargetFile = folder_.Path("body.temp"); }
+    TURLData Request() const {
+        TURLData request;
+        request.TargetFile = folder_.Path("body.temp");
+        return request;
+    }
     std::string Body() const { return folder_.Read("body.temp"); }
 
     testing::TempFolder folder_;
@@ -133,20 +137,19 @@ TEST_F(HttpsTest, SelfSignedServerIsTrustedOnlyThroughItsCA) {
     };
     CurlMulti multi;
     TMyHTTP http(multi);
-    Prepare(http);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Case);
-        http.CAFile = row.CAFile;
+        http.Connection.CAFile = row.CAFile;
         int before = requests;
-        RunTransfer(http, row.URL);
+        RunTransfer(http, Request(), row.URL);
         if (row.Trusted) {
-            EXPECT_EQ(http.ResultStatus, FileStatus::Success);
-            EXPECT_EQ(http.StatusCode, 200);
+            EXPECT_EQ(http.Result().Status, FileStatus::Success);
+            EXPECT_EQ(http.Result().StatusCode, 200);
             EXPECT_EQ(Body(), "over tls");
             EXPECT_EQ(requests, before + 1);
         } else {
-            EXPECT_EQ(http.ResultStatus, FileStatus::ConnectError);
-            EXPECT_EQ(http.StatusCode, isConnectError);
+            EXPECT_EQ(http.Result().Status, FileStatus::ConnectError);
+            EXPECT_EQ(http.Result().StatusCode, isConnectError);
             EXPECT_EQ(requests, before) << "a request crossed an untrusted connection";
             EXPECT_EQ(http.BytesReceived, 0);
         }
@@ -183,12 +186,11 @@ TEST_F(HttpProxyTest, TransferGoesThroughTinyproxy) {
     test::LoopbackServer origin = OriginServer();
     CurlMulti multi;
     TMyHTTP http(multi);
-    Prepare(http);
 
-    http.ProxyHost = "127.0.0.1";
-    http.ProxyPort = std::to_string(port);
-    RunTransfer(http, origin.Url("/via"));
-    EXPECT_EQ(http.ResultStatus, FileStatus::Success);
+    http.Connection.ProxyHost = "127.0.0.1";
+    http.Connection.ProxyPort = std::to_string(port);
+    RunTransfer(http, Request(), origin.Url("/via"));
+    EXPECT_EQ(http.Result().Status, FileStatus::Success);
     EXPECT_EQ(origin.Requested(), std::vector<std::string>{"/via"});
     // tinyproxy names itself in the Via header it adds.
     EXPECT_NE(Body().find("tinyproxy"), std::string::npos) << Body();
@@ -207,23 +209,22 @@ TEST_F(SocksProxyTest, TransferGoesThroughMicrosocksWithPassword) {
     test::LoopbackServer origin = OriginServer();
     CurlMulti multi;
     TMyHTTP http(multi);
-    Prepare(http);
 
-    http.SocksServer = "127.0.0.1";
-    http.SocksPort = std::to_string(port);
-    http.SocksLevel = "5";
-    http.SocksAuthentication = true;
-    http.SocksUsercode = "user";
+    http.Connection.SocksServer = "127.0.0.1";
+    http.Connection.SocksPort = std::to_string(port);
+    http.Connection.SocksLevel = "5";
+    http.Connection.SocksAuthentication = true;
+    http.Connection.SocksUsercode = "user";
 
-    http.SocksPassword = "wrong";
-    RunTransfer(http, origin.Url("/via"));
-    EXPECT_EQ(http.ResultStatus, FileStatus::ConnectError);
-    EXPECT_EQ(http.StatusCode, isConnectError);
+    http.Connection.SocksPassword = "wrong";
+    RunTransfer(http, Request(), origin.Url("/via"));
+    EXPECT_EQ(http.Result().Status, FileStatus::ConnectError);
+    EXPECT_EQ(http.Result().StatusCode, isConnectError);
     EXPECT_TRUE(origin.Requested().empty());
 
-    http.SocksPassword = "pass";
-    RunTransfer(http, origin.Url("/via"));
-    EXPECT_EQ(http.ResultStatus, FileStatus::Success);
+    http.Connection.SocksPassword = "pass";
+    RunTransfer(http, Request(), origin.Url("/via"));
+    EXPECT_EQ(http.Result().Status, FileStatus::Success);
     EXPECT_EQ(Body(), "via=");
     EXPECT_EQ(origin.Requested(), std::vector<std::string>{"/via"});
 }

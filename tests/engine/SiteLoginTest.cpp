@@ -256,15 +256,15 @@ TEST_F(SiteLoginTest, FormOnTheFirstStartAddressIsQueued) {
         TLoginState state;
         const char* address;   // path of the queued form target, with its query
         const char* postData;  // of the queued form
-        int formMethod;
+        TRequestMethod formMethod;
     };
     const Case cases[] = {
         {"post form", FormPage("check.php", "post"), lsFormQueued, "/start/check.php",
-         kEncodedLogin, 0},
+         kEncodedLogin, TRequestMethod::Post},
         {"get form", FormPage("/check.php", "get"), lsFormQueued,
-         "/check.php?user=alice&pass=s3cret%26x&go=Go", "", 1},
+         "/check.php?user=alice&pass=s3cret%26x&go=Go", "", TRequestMethod::Get},
         {"no login form", "<html><form action=x><input type=text name=q></form></html>", lsNoLogin,
-         nullptr, nullptr, 0},
+         nullptr, nullptr, TRequestMethod::Post},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +300,7 @@ TEST_F(SiteLoginTest, FormOnTheFirstStartAddressIsQueued) {
         EXPECT_EQ(added.Flags, 0);
         EXPECT_EQ(added.LinkKind, 0);
         EXPECT_EQ(added.Parent, 0);
-        if (c.formMethod == 0) {
+        if (c.formMethod == TRequestMethod::Post) {
             EXPECT_EQ(added.LocalFolder, folder_.string() + "/check.php");
         }
     }
