@@ -119,7 +119,7 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
       settings_(host.Settings()) {
     Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
                            const std::string& postData, const std::string& localPath, int level,
-                           std::uint8_t isPage, std::uint8_t kind, const std::string& actionName) {
+                           TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
         LinkFound(address, postData, localPath, level, isPage, kind, actionName);
     };
     Parser.OnLocalName = [](TAbstractStripParser&, const std::string&, const std::string&,
