@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <filesystem>
 
 #include "app/SiteController.h"
@@ -16,7 +15,6 @@ namespace {
 
 // How often the wait looks whether the engine has run dry, in case the end
 // of the last job came without an idle notice.
-constexpr int kIdlePollMs = 250;
 
 bool Interrupted(int status) {
     switch (status) {
@@ -39,7 +37,10 @@ TCliSession::TCliSession(TSiteController& controller, TTerminalUi& ui, TProgress
     controller.OnSiteOutcome = [this](TSite& site, TEndStatus status, const TSiteOutcome& outcome) {
         SiteEnded(site, status, outcome.Errors);
     };
-    controller.OnIdle = [this] { idle_ = true; };
+    controller.OnIdle = [this] {
+        idle_ = true;
+        if (waiting_ != nullptr) waiting_->quit();
+    };
     controller.OnFileDone = [this](TClientData& job, const TDownloadResult& result) {
         FileDone(job, result);
     };
@@ -81,13 +82,11 @@ int TCliSession::WaitUntilIdle() {
     };
     idle_ = false;
     if (!done()) {
+        // The controller says when the last site has ended.
         QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (idle_ || done()) loop.quit();
-        });
-        poll.start(kIdlePollMs);
+        waiting_ = &loop;
         loop.exec();
+        waiting_ = nullptr;
     }
     // The reactions to the last site's end are queued behind its job's end.
     for (int pass = 0; pass < 3 && !idle_; ++pass) QCoreApplication::processEvents();

@@ -12,6 +12,8 @@
 
 #include "foundation/Exceptions.h"
 
+class QEventLoop;
+
 namespace quillon {
 
 class TClientData;
@@ -81,6 +83,7 @@ private:
     bool interrupted_ = false;
     bool siteErrors_ = false;
     bool idle_ = false;
+    QEventLoop* waiting_ = nullptr;  // the loop WaitUntilIdle runs, while it runs
 };
 
 }  // namespace quillon

@@ -106,7 +106,7 @@ void HideSecret(std::string& text, const std::string& secret) {
 
 TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
                          bool parseOnly, bool automated, TLoginPrompt* prompt,
-                         const TEngineHost& host)
+                         QThreadPool* pageWorkers, const TEngineHost& host)
     : Site(site),
       Slot(slot),
       FileList(site.OldFolder, site.Folder()),
@@ -124,6 +124,26 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
     };
     Parser.OnLocalName = [](TAbstractStripParser&, const std::string&, const std::string&,
                             std::string&, bool& isLocal) { isLocal = false; };
+    if (pageWorkers != nullptr) pages_ = std::make_unique<TPagePipeline>(*pageWorkers, PageHost());
+}
+
+TPagePipeline::THost TClientData::PageHost() {
+    TPagePipeline::THost host;
+    host.Admit = [this](const TFoundLink& link) {
+        LinkFound(link.Address, link.PostData, link.LocalName, link.Level, link.IsPage, link.Kind,
+                  link.ActionName);
+    };
+    host.PlannedName = [this](const TFoundLink& link) {
+        std::string name;
+        LinkLookup(
+            Site, FileList, link.Address, link.PostData, [&link] { return link.LocalName; }, name,
+            true);
+        return name;
+    };
+    // The end of the run waits for the last page's links.
+    host.Idle = [this] { ListChanged(); };
+    host.Log = [this](const std::string& line) { Log(line); };
+    return host;
 }
 
 TClientData::~TClientData() {
@@ -186,7 +206,7 @@ void TClientData::TakeSlotCredentials() {
 }
 
 bool TClientData::GetNextURL(TURLData& data) {
-    if (WaitingReconnect || stopping_ || Login.State == lsPromptNeeded) return false;
+    if (Finished || WaitingReconnect || stopping_ || Login.State == lsPromptNeeded) return false;
     if (Login.State == lsFetchLoginPage || Login.State == lsPostLoginForm) {
         if (!Login.NextTransfer(data)) return false;
         data.MaxSizeKB = SiteMaxSizeKB();
@@ -204,7 +224,8 @@ bool TClientData::GetNextURL(TURLData& data) {
     while (OtherFirstUndone < size && FileList.Get(OtherFirstUndone)->GetRetries() == -1)
         ++OtherFirstUndone;
     if (HtmlFirstUndone >= size && OtherFirstUndone >= size) {
-        AfterDownload();
+        // Pages still being read may add entries; the last one calls again.
+        if (!pages_ || pages_->Idle()) AfterDownload();
         return false;
     }
     if (!listDirty_) return false;
@@ -479,13 +500,7 @@ void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result,
     entry.SetNewFile(true);
     RootPending = false;
 
-    try {
-        // The root may have been settled since the last page.
-        PointParserAtSite(Parser, Site);
-        PageProcess(Site, FileList, Parser, pmDiscover, index, address, local);
-    } catch (const std::exception& error) {
-        Log("Error finding links: " + std::string(error.what()) + " on " + local);
-    }
+    FindLinks(entry, address, local);
 
     const bool isNew = index > Site.OldLastFile();
     if (SameText(type, "text/html")) {
@@ -500,6 +515,46 @@ void TClientData::RecordSuccess(PFileData& entry, const TDownloadResult& result,
             Site.SetNewFiles(Site.NewFiles() + 1);
         else
             Site.SetChangedFiles(Site.ChangedFiles() + 1);
+    }
+}
+
+void TClientData::FindLinks(PFileData& entry, const std::string& address,
+                            const std::string& local) {
+    const int index = entry.Index();
+    try {
+        // The root may have been settled since the last page.
+        PointParserAtSite(Parser, Site);
+        const bool webAction =
+            !entry.GetDLActionName().empty() && Site.WebActions().Find(entry.GetDLActionName());
+        if (!pages_ || webAction) {
+            PageProcess(Site, FileList, Parser, pmDiscover, index, address, local);
+            return;
+        }
+        const std::string name = FinalLocalName(Site, entry);
+        if (!IsParsed(Site, entry, name, pmDiscover)) return;
+        const std::string source = local + ".temp";
+        if (const std::string refusal = ParseLimitRefusal(Site, entry, source, name);
+            !refusal.empty()) {
+            Log(refusal);
+            return;
+        }
+        TPageWork page;
+        page.Index = index;
+        page.Address = address;
+        page.LocalName = local;
+        page.Source = source;
+        page.Name = name;
+        page.Kind = FileKindOf(name);
+        page.Rewrite = IsParsed(Site, entry, name, pmRewrite);
+        page.RootAddress = Parser.RootAddress;
+        page.SiteFolder = Parser.SiteFolder;
+        page.DialProtectPage = SiteDataFile(Site.Folder(), DialProtectFileName);
+        page.AllowHTTPS = Parser.AllowHTTPS;
+        page.RewriteHttps = Parser.RewriteHttps;
+        page.DialProtection = Parser.DialProtection;
+        pages_->Submit(std::move(page));
+    } catch (const std::exception& error) {
+        Log("Error finding links: " + std::string(error.what()) + " on " + local);
     }
 }
 

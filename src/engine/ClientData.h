@@ -26,11 +26,14 @@
 #include "engine/KnownAddresses.h"
 #include "engine/EngineHost.h"
 #include "engine/LinkAdmission.h"
+#include "engine/PagePipeline.h"
 #include "engine/SiteLogin.h"
 #include "foundation/AppendFiles.h"
 #include "html/StripParser.h"
 #include "sitemodel/FileLists.h"
 #include "sitemodel/Site.h"
+
+class QThreadPool;
 
 namespace quillon {
 
@@ -76,10 +79,13 @@ public:
 
     // Stores the run's settings, a copy of the host's taken now; nothing
     // happens until InitialiseDownload. prompt answers the login dialog; null
-    // when nobody can be asked. The host's clock stamps the logs.
+    // when nobody can be asked. pageWorkers read and rewrite the pages as they
+    // arrive (borrowed; they must outlive the job); without them each page is
+    // read in the main thread as it arrives and rewritten by the parse pass.
+    // The host's clock stamps the logs.
     TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
                 bool parseOnly, bool automated, TLoginPrompt* prompt = nullptr,
-                const TEngineHost& host = {});
+                QThreadPool* pageWorkers = nullptr, const TEngineHost& host = {});
     // Deletes the temporary files the job made.
     ~TClientData() override;
     TClientData(const TClientData&) = delete;
@@ -138,6 +144,9 @@ public:
     // Logs the run's header, prepares the site and the file list for the
     // action, decides on the login and admits the start addresses.
     void InitialiseDownload();
+
+    // The pages rewritten while the run went on; null without page workers.
+    const TRewriteRecord* PageRewrites() const { return pages_ ? &pages_->Rewrites() : nullptr; }
 
     // Admits an address into the file list; the entry's index (also of an
     // entry already listed), or -1 when it is not admitted. localFolder is the
@@ -221,6 +230,11 @@ private:
     // files never end under one name; the ".temp" file moves with it. Returns
     // the entry's full local name.
     std::string SettleTypedName(PFileData& entry, const std::string& local);
+    // Finds the links of a file that arrived: hands a page to the page
+    // workers, or reads it here when it needs this thread (a web action) or
+    // there are no workers.
+    void FindLinks(PFileData& entry, const std::string& address, const std::string& local);
+    TPagePipeline::THost PageHost();
     void LostConnection(const std::string& message, const std::string& address,
                         const TDownloadResult& result);
 
@@ -249,6 +263,13 @@ private:
     // Saves the file list now and then while the run goes on; stopped before
     // the final save.
     std::unique_ptr<TFileListCheckpoint> checkpoint_;
+    // Reads and rewrites the pages as they arrive; the checkpoint's copies
+    // ask it which pages still wait for their links to be admitted.
+    std::unique_ptr<TPagePipeline> pages_;
+    // The look-up prints of the list as the last run left it (an update with
+    // page workers): unchanged at the end, the pages kept from that run need
+    // no new rewrite.
+    std::vector<std::size_t> startPrints_;
     // While a redirect target is admitted: the flags it gets (the start-address
     // and embedded-object flags of the entry that moved); -1 otherwise.
     int redirectFlags_ = -1;

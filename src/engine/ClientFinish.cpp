@@ -6,6 +6,7 @@
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
 #include "engine/FileListCheckpoint.h"
+#include "engine/RewriteRecord.h"
 #include "engine/SiteLogs.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
@@ -119,6 +120,9 @@ void TClientData::PauseAndParse() {
 void TClientData::AfterDownload() {
     if (Finished) return;
     Finished = true;
+    // The links of every page that has arrived are admitted before the run
+    // ends, also when it is stopped.
+    if (pages_) pages_->Drain();
     if (EndStatus == esStreamError || State == jsPausedNoParse) {
         // No parse pass: the site is finished as it stands.
         PostSiteFinished();
@@ -174,6 +178,10 @@ void TClientData::RenameUnfetchedFiles() {
     // The parse pass reads every page from its ".temp" file: a file kept from
     // an earlier run goes back there to have its links rewritten again. A pass
     // that was paused resumes at NextToParse; what it did before stays final.
+    // When no entry a link look-up reads has changed since the last run, the
+    // files kept from it stay as they are.
+    const bool linksUnchanged =
+        pages_ && !startPrints_.empty() && LookupPrints(FileList) == startPrints_;
     for (int i = Site.NextToParse(); i < FileList.Count(); ++i) {
         TFileDataHandle entry = FileList.Get(i);
         if (entry->GetRedirectsTo() != -1 || entry->GetRedirectsTo2() != -1) continue;
@@ -185,6 +193,10 @@ void TClientData::RenameUnfetchedFiles() {
         // place has lost its ".temp" name: it goes back as well.
         if (handedOut && !keptFile && FileSizeOf(temp) >= 0) continue;
         if (FileSizeOf(local) < 0) continue;
+        if (linksUnchanged && FileSizeOf(temp) < 0) {
+            pages_->Rewrites().KeepPage(i);
+            continue;
+        }
         try {
             const TBeneathFolder folder(Site.Folder());
             if (!folder.Delete(temp)) throw Exception("Cannot delete " + temp);

@@ -86,6 +86,18 @@ void TClientData::StartCheckpoints() {
     checkpoint_ = std::make_unique<TFileListCheckpoint>(
         FileList, DataFile("FileList.cfg"), [this] { return FileList.Count() + DoneCount; },
         [this](const std::string& message) { Log("Error writing file list: " + message); });
+    if (pages_) {
+        // A page whose links are still being found counts as not fetched:
+        // a run killed now fetches it again rather than lose its links.
+        checkpoint_->Adjust = [this](TFileListSnapshot& copy) {
+            for (const int index : pages_->Undiscovered()) {
+                if (index < 0 || static_cast<std::size_t>(index) >= copy.Records.size()) continue;
+                TFileData& record = copy.Records[static_cast<std::size_t>(index)];
+                record.Status = FileStatus::Downloading;
+                record.Retries = 0;
+            }
+        };
+    }
     // From the start: a run killed before its first files arrive is
     // continued from its start addresses, not from an older list.
     checkpoint_->Take();
@@ -212,6 +224,7 @@ void TClientData::LoadFileList() {
 void TClientData::PrepareUpdate() {
     Log("Update");
     LoadFileList();
+    if (pages_) startPrints_ = LookupPrints(FileList);
     Site.SetFiles(0);
     Site.SetPages(0);
     AddStartAddresses();

@@ -1,5 +1,6 @@
 #include "engine/DLEngine.h"
 
+#include <QThread>
 #include <algorithm>
 #include <array>
 
@@ -23,6 +24,8 @@ std::string PercentText(std::int64_t received, std::int64_t length) {
 
 TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
     : observer_(observer), host_(std::move(host)), downloader_(host_.Now) {
+    // One worker a core: the main thread mostly waits on the network.
+    pageWorkers_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     downloader_.OnThreadInfo = [this](TDownloader&, int i) { RefreshConnection(i); };
     downloader_.OnThreadsChanged = [this](TDownloader& pool) {
         rows_.resize(static_cast<std::size_t>(pool.ThreadCount()));
@@ -55,6 +58,7 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
     try {
         jobs_.push_back(std::make_unique<TClientData>(site, downloader_, slot, action, parseOnly,
                                                       automated, automated ? nullptr : LoginPrompt,
+                                                      pageWorkersOn_ ? &pageWorkers_ : nullptr,
                                                       host_));
         job = jobs_.back().get();
     } catch (...) {
@@ -119,11 +123,17 @@ void TDLEngine::SortJobs() {
     });
 }
 
+void TDLEngine::SetPageWorkerCount(int count) {
+    pageWorkersOn_ = count > 0;
+    if (pageWorkersOn_) pageWorkers_.setMaxThreadCount(count);
+}
+
 void TDLEngine::QueueForParse(TClientData& job) {
     auto item = std::make_unique<TSiteData>();
     item->Site = &job.Site;
     item->Files = &job.FileList;
     item->Action = job.Action;
+    item->Rewrites = job.PageRewrites();
     parseQueue_.Push(std::move(item));
     ParseProgress();
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)

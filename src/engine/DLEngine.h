@@ -11,6 +11,7 @@
 // Main thread only. The parse thread reaches the engine through queued calls.
 
 #include <QObject>
+#include <QThreadPool>
 #include <array>
 #include <functional>
 #include <memory>
@@ -86,6 +87,11 @@ public:
     void PauseShown();
     void PauseAndParseShown();
 
+    // How many threads read and rewrite the pages of the jobs started from
+    // now on, as the pages arrive; 0: each page is read in the main thread as
+    // it arrives and rewritten by the parse pass after the download.
+    void SetPageWorkerCount(int count);
+
     // Resizes the pool, at most 40 connections.
     void SetConnectionCount(int n);
     void ReconnectResult(bool failed);
@@ -120,6 +126,10 @@ private:
     const TEngineHost host_;
     QObject context_;  // receives the calls posted to the main thread
     TDownloader downloader_;
+    // Read and rewrite the jobs' pages; declared before the jobs, whose
+    // pipelines use it until they are gone.
+    QThreadPool pageWorkers_;
+    bool pageWorkersOn_ = true;
     std::vector<std::unique_ptr<TClientData>> jobs_;
     TParseQueue parseQueue_;
     std::unique_ptr<TParseThread> parseThread_;

@@ -29,6 +29,7 @@ void TFileListCheckpoint::Take() {
     takenAt_ = progress_();
     sinceTaken_.restart();
     TFileListSnapshot snapshot = list_.Snapshot();
+    if (Adjust) Adjust(snapshot);
     {
         std::lock_guard lock(mutex_);
         waiting_ = std::move(snapshot);

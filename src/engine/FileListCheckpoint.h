@@ -39,6 +39,8 @@ public:
     using TProgress = std::function<int()>;
     // A write that failed, with the system's reason.
     using TFailed = std::function<void(const std::string& message)>;
+    // Changes a copy before it is written (owner's thread).
+    using TAdjust = std::function<void(TFileListSnapshot& copy)>;
 
     struct TTiming {
         std::chrono::milliseconds Check{500};
@@ -60,6 +62,9 @@ public:
     ~TFileListCheckpoint();
     TFileListCheckpoint(const TFileListCheckpoint&) = delete;
     TFileListCheckpoint& operator=(const TFileListCheckpoint&) = delete;
+
+    // Set by the owner before the first Take; none: copies are written as taken.
+    TAdjust Adjust;
 
     // Copies the list now and queues the copy for writing.
     void Take();

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "engine/PageProcess.h"
+#include "engine/RewriteRecord.h"
 #include "engine/SiteLogs.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/DateTime.h"
@@ -167,10 +169,13 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
             localName);
     };
 
+    const std::unordered_set<int> rewritten =
+        item.Rewrites ? item.Rewrites->StillValid(site, files, parser_.RootAddress)
+                      : std::unordered_set<int>();
     const int count = files.Count();
     int index = std::max(site.NextToParse(), 0);
     for (; index < count && !Stopping(item); ++index) {
-        ProcessEntry(site, files, index, outcome);
+        ProcessEntry(site, files, index, rewritten.contains(index), outcome);
         const int percent = static_cast<int>((index + 1LL) * 100 / count);
         progress_ = percent;
         if (percent - lastPosted_ > 5) {
@@ -187,7 +192,8 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     WriteParseLog(folder, Stamp() + " Parsing complete");
 }
 
-void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TOutcome& outcome) {
+void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, bool rewritten,
+                                TOutcome& outcome) {
     const std::string& folder = site.Folder();
     const TFileDataHandle entry = files.Get(index);
     const std::string localName = entry->GetLocalName();
@@ -195,6 +201,15 @@ void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TOutco
         const std::string status(FileStatusName(entry->GetStatus()));
         WriteParseLog(folder, localName + " " + status);
         try {
+            if (rewritten) {
+                // Its final file is what this pass would write.
+                const std::string source = localName + ".temp";
+                if (FileSizeOf(source) >= 0) {
+                    TLog::EventLog().Write("Delete: " + source);
+                    TBeneathFolder(folder).Delete(source);
+                }
+                return;
+            }
             PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(), localName);
         } catch (...) {
             outcome.ParseErrorCode = kParseErrorCode;

@@ -33,6 +33,7 @@ class QObject;
 namespace quillon {
 
 class TFileList;
+class TRewriteRecord;
 
 // The parse error code a site gets when one of its files could not be processed.
 inline constexpr int kParseErrorCode = 11;
@@ -43,6 +44,9 @@ struct TSiteData {
     TFileList* Files =
         nullptr;  // the job's list, borrowed: it lives until the item leaves the queue
     SiteAction Action = saStrip;
+    // The pages the job rewrote as they arrived (borrowed like Files); null
+    // when none were.
+    const TRewriteRecord* Rewrites = nullptr;
     // Set (by RemoveForPause) to make the thread stop after the current file.
     std::atomic<bool> StopRequested{false};
 };
@@ -124,7 +128,9 @@ private:
 
     void Execute();
     void ProcessSite(TSiteData& item, TOutcome& outcome);
-    void ProcessEntry(TSite& site, TFileList& files, int index, TOutcome& outcome);
+    // rewritten: the page was rewritten as it arrived and holds what a
+    // rewrite would write now.
+    void ProcessEntry(TSite& site, TFileList& files, int index, bool rewritten, TOutcome& outcome);
     // Stores every entry's typed name (ChangeExtensions) for entries 0..end-1.
     static void StoreTypedNames(const TSite& site, TFileList& files, int end);
     bool Stopping(const TSiteData& item) const;

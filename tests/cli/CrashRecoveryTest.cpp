@@ -99,7 +99,8 @@ int LineCount(const std::string& text) {
 class CrashRecoveryTest : public test::ProgramRun {
 protected:
     // An index of pages, each with its pictures; fillerLinks more links per
-    // page give the parse pass work to do.
+    // page and, with them, a link to a missing page give the parse pass work
+    // to do (a page whose link target failed is rewritten again there).
     void PutSite(int fillerLinks, const std::string& extraLink = "") {
         std::string index = "<html><body>";
         for (int page = 0; page < kPages; ++page)
@@ -113,6 +114,7 @@ protected:
             for (int i = 0; i < fillerLinks; ++i)
                 body += "<a href=\"" + PagePath((page + i) % kPages) + "\">" + std::to_string(i) +
                         "</a>\n";
+            if (fillerLinks > 0) body += "<a href=\"/gone.html\">gone</a>\n";
             site_.Put(PagePath(page), File("text/html", body + "</body></html>"));
         }
         for (int image = 0; image < kImages; ++image)
@@ -135,9 +137,10 @@ protected:
     }
 
     // Starts a first download of the site into folder, waits until reached
-    // holds and kills the program.
+    // holds and kills the program, or with pause asks it to stop (SIGTERM,
+    // which pauses every download) and lets the held answers go on.
     void MirrorAndKill(const std::string& name, const std::string& folder,
-                       const std::function<bool()>& reached) {
+                       const std::function<bool()>& reached, bool pause = false) {
         QProcess process;
         Start(process, {"mirror", site_.Url("/index.html"), folder, "--name", name});
         bool done = false;
@@ -145,7 +148,14 @@ protected:
             done = reached();
             if (!done && process.waitForFinished(10)) break;
         }
-        process.kill();
+        if (pause) {
+            process.terminate();
+            ReleaseAll();
+            const TRun paused = Finish(process);
+            EXPECT_NE(paused.ExitCode, 0) << name << ": " << paused.Out << paused.Err;
+        } else {
+            process.kill();
+        }
         process.waitForFinished();
         ASSERT_TRUE(done) << name << ": not reached before the program ended or the time ran out: "
                           << process.readAllStandardOutput().toStdString()
@@ -190,27 +200,35 @@ TEST_F(CrashRecoveryTest, AKilledFirstDownloadIsContinuedToAnEqualCopy) {
         int FirstHeldImage;  // ... and pictures from here on
         int Downloaded;      // files the saved list holds when the kill comes
     };
+    // Pages are read and rewritten as they arrive, so every point but the
+    // last finds some pages rewritten already and others still on their way.
     const TKillPoint points[] = {
         {"Early", 5, 0, 1 + 5},                              // the index and five pages
         {"Third", 20, 0, 1 + 20},                            // about 30% of the files
+        {"Rewritten", kPages, 0, 1 + kPages},                // every page, no picture
         {"Most", kPages, 150, 1 + kPages + 150},             // about 70%
         {"Parsing", kPages, kImages, 1 + kPages + kImages},  // nothing held
     };
-    for (const TKillPoint& point : points) {
-        SCOPED_TRACE(point.Name);
-        const std::string folder = home_.Path(std::string(point.Name) + "/");
-        for (int page = point.FirstHeldPage; page < kPages; ++page) Hold(PagePath(page));
-        for (int image = point.FirstHeldImage; image < kImages; ++image) Hold(ImagePath(image));
-        if (point.FirstHeldImage < kImages) {
-            MirrorAndKill(point.Name, folder, SavedListHolds(folder, point.Downloaded));
-        } else {
-            // The parse pass writes one line per file it has put in place.
-            MirrorAndKill(point.Name, folder, [&] {
-                return LineCount(testing::FileText(folder + "Quillon/Parse.log")) > 5;
-            });
+    for (const bool pause : {false, true}) {
+        for (const TKillPoint& point : points) {
+            const std::string name = std::string(pause ? "Paused" : "Killed") + point.Name;
+            SCOPED_TRACE(name);
+            const std::string folder = home_.Path(name + "/");
+            for (int page = point.FirstHeldPage; page < kPages; ++page) Hold(PagePath(page));
+            for (int image = point.FirstHeldImage; image < kImages; ++image)
+                Hold(ImagePath(image));
+            if (point.FirstHeldImage < kImages) {
+                MirrorAndKill(name, folder, SavedListHolds(folder, point.Downloaded), pause);
+            } else {
+                // The parse pass writes one line per file it has dealt with.
+                MirrorAndKill(
+                    name, folder,
+                    [&] { return LineCount(testing::FileText(folder + "Quillon/Parse.log")) > 5; },
+                    pause);
+            }
+            // Transfers under way at the kill left partial files behind.
+            ContinueAndCompare(name, folder);
         }
-        // Transfers under way at the kill left partial files behind.
-        ContinueAndCompare(point.Name, folder);
     }
 }
 

@@ -423,6 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Stops, DLEngineStopTest, ::testing::ValuesIn(kStops),
 TEST_F(DLEngineTest, APauseDuringTheParsePassResumesWhereItStopped) {
     TRecordingObserver observer;
     TDLEngine engine(&observer);
+    // Every page is then read by the parse pass, which the test holds inside
+    // one of them.
+    engine.SetPageWorkerCount(0);
     TSite whole;
     Configure(whole, "Whole", "whole", "/index.html");
     ASSERT_EQ(Run(engine, whole, saStrip), esCompleteWorking);

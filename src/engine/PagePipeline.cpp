@@ -1,0 +1,256 @@
+#include "engine/PagePipeline.h"
+
+#include <QMetaObject>
+#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/BeneathFiles.h"
+#include "html/StripParser.h"
+
+namespace quillon {
+namespace {
+
+// The key under which a rewrite walk asks for the answer of a link.
+std::string LinkKey(const std::string& address, const std::string& postData) {
+    std::string key = address;
+    key += '\0';
+    key += postData;
+    return key;
+}
+
+// The rewritten page is written beside its final name and then renamed, so
+// that a run killed while writing never leaves half a page under that name.
+constexpr std::string_view kPartSuffix = ".rewrite";
+
+}  // namespace
+
+struct TPagePipeline::TTask {
+    enum TStep : std::uint8_t { stDiscover, stRewrite };
+
+    TPageWork Page;
+    std::unique_ptr<TFastStripParser> Parser;
+    TStep Step = stDiscover;
+    std::vector<TFoundLink> Links;
+    // Rewrite: the local name for each link key (empty: written absolute)
+    // and the record of what was answered.
+    std::unordered_map<std::string, std::string> Answers;
+    std::vector<std::pair<int, int>> Answered;
+    bool Unanswered = false;  // the rewrite walk met a link the discover walk had not
+    std::string Error;        // the step failed
+};
+
+// What the workers share with the pipeline.
+struct TPagePipeline::TShared {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Closed = false;
+    int Running = 0;
+    std::deque<std::shared_ptr<TTask>> Finished;
+    TPagePipeline* Owner = nullptr;
+    // Parsers keep their memory from page to page. A page holds one from the
+    // start of its discover walk to the end of its rewrite walk, so there are
+    // about as many as pages being walked or waiting for their answers.
+    std::vector<std::unique_ptr<TFastStripParser>> Parsers;
+
+    std::unique_ptr<TFastStripParser> TakeParser() {
+        const std::lock_guard lock(Mutex);
+        if (Parsers.empty()) return std::make_unique<TFastStripParser>();
+        std::unique_ptr<TFastStripParser> parser = std::move(Parsers.back());
+        Parsers.pop_back();
+        return parser;
+    }
+};
+
+TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
+    : workers_(workers), host_(std::move(host)), shared_(std::make_shared<TShared>()) {
+    shared_->Owner = this;
+}
+
+TPagePipeline::~TPagePipeline() {
+    std::unique_lock lock(shared_->Mutex);
+    shared_->Closed = true;
+    shared_->Changed.wait(lock, [this] { return shared_->Running == 0; });
+}
+
+bool TPagePipeline::Idle() const {
+    return inFlight_ == 0;
+}
+
+void TPagePipeline::Submit(TPageWork page) {
+    auto task = std::make_shared<TTask>();
+    task->Page = std::move(page);
+    ++inFlight_;
+    undiscovered_.insert(task->Page.Index);
+    if (draining_) {
+        // The run is stopping: the links are wanted now, the rewrite is the
+        // parse pass's.
+        task->Page.Rewrite = false;
+        task->Parser = shared_->TakeParser();
+        ++scheduled_;
+        RunStep(*task);
+        Discovered(*task);
+        return;
+    }
+    if (scheduled_ >= 2 * workers_.maxThreadCount() + 2) {
+        waiting_.push_back(std::move(task));
+        return;
+    }
+    ++scheduled_;
+    Schedule(std::move(task));
+}
+
+void TPagePipeline::Schedule(std::shared_ptr<TTask> task) {
+    // A rewrite goes first: it frees its parser, a discover walk takes one.
+    const int priority = task->Step == TTask::stRewrite ? 1 : 0;
+    workers_.start([shared = shared_, task = std::move(task)] { Run(shared, task); }, priority);
+}
+
+void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,
+                        const std::shared_ptr<TTask>& task) {
+    {
+        const std::lock_guard lock(shared->Mutex);
+        if (shared->Closed) return;
+        ++shared->Running;
+    }
+    if (!task->Parser) task->Parser = shared->TakeParser();
+    RunStep(*task);
+    const std::lock_guard lock(shared->Mutex);
+    --shared->Running;
+    if (!shared->Closed) {
+        const bool wake = shared->Finished.empty();
+        shared->Finished.push_back(task);
+        TPagePipeline* owner = shared->Owner;
+        if (wake) {
+            QMetaObject::invokeMethod(
+                &owner->context_, [owner] { owner->TakeFinished(); }, Qt::QueuedConnection);
+        }
+    }
+    shared->Changed.notify_all();
+}
+
+void TPagePipeline::RunStep(TTask& task) {
+    const TPageWork& page = task.Page;
+    TFastStripParser& parser = *task.Parser;
+    try {
+        if (task.Step == TTask::stDiscover) {
+            parser.RootAddress = page.RootAddress;
+            parser.SiteFolder = page.SiteFolder;
+            parser.DialProtectPage = page.DialProtectPage;
+            parser.AllowHTTPS = page.AllowHTTPS;
+            parser.RewriteHttps = page.RewriteHttps;
+            parser.DialProtection = page.DialProtection;
+            parser.OnLocalName = nullptr;
+            parser.OnLink = [&task](TAbstractStripParser&, const std::string& address,
+                                    const std::string& postData, const std::string& localName,
+                                    int level, TLinkType isPage, std::uint8_t kind,
+                                    const std::string& actionName) {
+                task.Links.push_back(
+                    {address, postData, localName, actionName, level, isPage, kind});
+            };
+            parser.Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
+            parser.Walk(pmDiscover);
+            return;
+        }
+        parser.OnLink = nullptr;
+        parser.OnLocalName = [&task](TAbstractStripParser&, const std::string& address,
+                                     const std::string& postData, std::string& localName,
+                                     bool& isLocal) {
+            const auto found = task.Answers.find(LinkKey(address, postData));
+            if (found == task.Answers.end()) {
+                task.Unanswered = true;
+                isLocal = false;
+                return;
+            }
+            localName = found->second;
+            isLocal = !localName.empty();
+        };
+        parser.Walk(pmRewrite);
+        if (task.Unanswered) return;
+        const std::string part = page.Name + std::string(kPartSuffix);
+        parser.Write(part);
+        TBeneathFolder(page.SiteFolder).Rename(part, page.Name);
+    } catch (const std::exception& error) {
+        task.Error = error.what();
+    } catch (...) {
+        task.Error = "unknown error";
+    }
+}
+
+void TPagePipeline::TakeFinished() {
+    std::deque<std::shared_ptr<TTask>> finished;
+    {
+        const std::lock_guard lock(shared_->Mutex);
+        finished.swap(shared_->Finished);
+    }
+    for (const std::shared_ptr<TTask>& task : finished) {
+        if (task->Step == TTask::stDiscover) {
+            Discovered(*task);
+        } else {
+            Rewritten(*task);
+        }
+    }
+}
+
+void TPagePipeline::Drain() {
+    draining_ = true;
+    for (;;) {
+        TakeFinished();
+        std::unique_lock lock(shared_->Mutex);
+        if (inFlight_ == 0) return;
+        shared_->Changed.wait(lock, [this] { return !shared_->Finished.empty(); });
+    }
+}
+
+void TPagePipeline::Discovered(TTask& task) {
+    undiscovered_.erase(task.Page.Index);
+    if (!task.Error.empty()) {
+        host_.Log("Error finding links: " + task.Error + " on " + task.Page.LocalName);
+        Release(task);
+        return;
+    }
+    for (const TFoundLink& link : task.Links) host_.Admit(link);
+    if (!task.Page.Rewrite || draining_) {
+        Release(task);
+        return;
+    }
+    for (const TFoundLink& link : task.Links) {
+        const auto [answer, added] = task.Answers.try_emplace(LinkKey(link.Address, link.PostData));
+        if (!added) continue;
+        answer->second = host_.PlannedName(link);
+        task.Answered.emplace_back(rewrites_.KeyOf(link.Address, link.PostData, link.LocalName),
+                                   rewrites_.AnswerOf(answer->second));
+    }
+    task.Links.clear();
+    task.Step = TTask::stRewrite;
+    // The task travels on; the reference held by the finished list goes.
+    Schedule(std::make_shared<TTask>(std::move(task)));
+}
+
+void TPagePipeline::Rewritten(TTask& task) {
+    if (task.Error.empty() && !task.Unanswered) {
+        rewrites_.AddPage(task.Page.Index, task.Page.RootAddress, task.Page.Name,
+                          std::move(task.Answered));
+    }
+    Release(task);
+}
+
+void TPagePipeline::Release(TTask& task) {
+    if (task.Parser) {
+        const std::lock_guard lock(shared_->Mutex);
+        shared_->Parsers.push_back(std::move(task.Parser));
+    }
+    if (!waiting_.empty()) {
+        Schedule(std::move(waiting_.front()));
+        waiting_.pop_front();
+    } else {
+        --scheduled_;
+    }
+    if (--inFlight_ == 0 && !draining_ && host_.Idle) host_.Idle();
+}
+
+}  // namespace quillon
