@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/DownloadTypes.h"
-#include "engine/KnownAddresses.h"
 #include "engine/EngineHost.h"
+#include "engine/KnownAddresses.h"
 #include "engine/LinkAdmission.h"
 #include "engine/PagePipeline.h"
 #include "engine/SiteLogin.h"

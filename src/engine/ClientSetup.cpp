@@ -84,7 +84,13 @@ void TClientData::SkipAllFiles() {
 
 void TClientData::StartCheckpoints() {
     checkpoint_ = std::make_unique<TFileListCheckpoint>(
-        FileList, DataFile("FileList.cfg"), [this] { return FileList.Count() + DoneCount; },
+        FileList, DataFile("FileList.cfg"),
+        [this] {
+            // A page whose links come in counts as progress too: the copy
+            // taken before showed it as not fetched.
+            const int undiscovered = pages_ ? static_cast<int>(pages_->Undiscovered().size()) : 0;
+            return FileList.Count() + DoneCount - undiscovered;
+        },
         [this](const std::string& message) { Log("Error writing file list: " + message); });
     if (pages_) {
         // A page whose links are still being found counts as not fetched:

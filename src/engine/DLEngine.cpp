@@ -56,10 +56,9 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
     slot.UserAgent = downloader_.DefaultUserAgent();
     TClientData* job = nullptr;
     try {
-        jobs_.push_back(std::make_unique<TClientData>(site, downloader_, slot, action, parseOnly,
-                                                      automated, automated ? nullptr : LoginPrompt,
-                                                      pageWorkersOn_ ? &pageWorkers_ : nullptr,
-                                                      host_));
+        jobs_.push_back(std::make_unique<TClientData>(
+            site, downloader_, slot, action, parseOnly, automated,
+            automated ? nullptr : LoginPrompt, pageWorkersOn_ ? &pageWorkers_ : nullptr, host_));
         job = jobs_.back().get();
     } catch (...) {
         downloader_.RemoveClient(slot);

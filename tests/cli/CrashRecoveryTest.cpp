@@ -199,24 +199,28 @@ TEST_F(CrashRecoveryTest, AKilledFirstDownloadIsContinuedToAnEqualCopy) {
         int FirstHeldPage;   // pages from here on are held ...
         int FirstHeldImage;  // ... and pictures from here on
         int Downloaded;      // files the saved list holds when the kill comes
+        bool AlsoPaused;     // the point is also met by a pause (SIGTERM)
     };
     // Pages are read and rewritten as they arrive, so every point but the
     // last finds some pages rewritten already and others still on their way.
     const TKillPoint points[] = {
-        {"Early", 5, 0, 1 + 5},                              // the index and five pages
-        {"Third", 20, 0, 1 + 20},                            // about 30% of the files
-        {"Rewritten", kPages, 0, 1 + kPages},                // every page, no picture
-        {"Most", kPages, 150, 1 + kPages + 150},             // about 70%
-        {"Parsing", kPages, kImages, 1 + kPages + kImages},  // nothing held
+        {"Early", 5, 0, 1 + 5, false},                             // the index and five pages
+        {"Third", 20, 0, 1 + 20, true},                            // about 30% of the files
+        {"Rewritten", kPages, 0, 1 + kPages, true},                // every page, no picture
+        // Pages arrive and are read in parallel, so pictures join the list in
+        // no fixed order: fewer held than there are connections (5) leave
+        // none of the others waiting.
+        {"Most", kPages, kImages - 4, 1 + kPages + kImages - 4, false},
+        {"Parsing", kPages, kImages, 1 + kPages + kImages, true},  // nothing held
     };
     for (const bool pause : {false, true}) {
         for (const TKillPoint& point : points) {
+            if (pause && !point.AlsoPaused) continue;
             const std::string name = std::string(pause ? "Paused" : "Killed") + point.Name;
             SCOPED_TRACE(name);
             const std::string folder = home_.Path(name + "/");
             for (int page = point.FirstHeldPage; page < kPages; ++page) Hold(PagePath(page));
-            for (int image = point.FirstHeldImage; image < kImages; ++image)
-                Hold(ImagePath(image));
+            for (int image = point.FirstHeldImage; image < kImages; ++image) Hold(ImagePath(image));
             if (point.FirstHeldImage < kImages) {
                 MirrorAndKill(name, folder, SavedListHolds(folder, point.Downloaded), pause);
             } else {

@@ -385,7 +385,9 @@ TEST_P(DLEngineStopTest, ContinuingEndsWithTheCopyOfAnUnbrokenRun) {
     EXPECT_EQ(endStatus_, stop.EndStatus);
     EXPECT_EQ(site_.PausedState(), stop.PausedState);
     EXPECT_EQ(EntryOf(held).Status, FileStatus::Aborted);
-    EXPECT_EQ(fs::exists(SiteFile("index.html")), stop.ParsesWhatArrived);
+    // Pages are rewritten as they arrive; without a parse pass their ".temp"
+    // files stay for the one of the continue.
+    EXPECT_TRUE(fs::exists(SiteFile("index.html")));
     EXPECT_EQ(fs::exists(SiteFile("index.html.temp")), !stop.ParsesWhatArrived);
     EXPECT_EQ(fs::exists(SiteFile("Quillon/Parse.log")), stop.ParsesWhatArrived);
     if (stop.ParsesWhatArrived) {
