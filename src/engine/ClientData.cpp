@@ -116,6 +116,7 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
       Automated(automated),
       pool_(pool),
       clock_(host.Now),
+      postToMain_(host.PostToMain),
       settings_(host.Settings()) {
     Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
                            const std::string& postData, const std::string& localPath, int level,
@@ -143,6 +144,7 @@ TPagePipeline::THost TClientData::PageHost() {
     // The end of the run waits for the last page's links.
     host.Idle = [this] { ListChanged(); };
     host.Log = [this](const std::string& line) { Log(line); };
+    host.PostToMain = postToMain_;
     return host;
 }
 

@@ -253,6 +253,7 @@ private:
 
     TDownloader& pool_;
     const TEngineHost::TClock clock_;
+    const decltype(TEngineHost::PostToMain) postToMain_;
     const TSettings settings_;
     // The site's HTTP credentials and the address whose server may receive them.
     std::string httpUser_, httpPassword_, credentialServer_;

@@ -36,6 +36,7 @@ TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
         SiteFinished(site, parseErrorCode);
     };
     events.Progress = [this] { ParseProgress(); };
+    events.PostToMain = host_.PostToMain;
     parseThread_ = std::make_unique<TParseThread>(parseQueue_, &context_, std::move(events));
     const TSettings settings = host_.Settings();
     downloader_.SetConnection(ConnectionSettingsOf(settings));

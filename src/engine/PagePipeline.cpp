@@ -1,6 +1,5 @@
 #include "engine/PagePipeline.h"
 
-#include <QMetaObject>
 #include <QThreadPool>
 #include <condition_variable>
 #include <deque>
@@ -52,6 +51,7 @@ struct TPagePipeline::TShared {
     int Running = 0;
     std::deque<std::shared_ptr<TTask>> Finished;
     TPagePipeline* Owner = nullptr;
+    decltype(TEngineHost::PostToMain) PostToMain;
     // Parsers keep their memory from page to page. A page holds one from the
     // start of its discover walk to the end of its rewrite walk, so there are
     // about as many as pages being walked or waiting for their answers.
@@ -69,6 +69,7 @@ struct TPagePipeline::TShared {
 TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
     : workers_(workers), host_(std::move(host)), shared_(std::make_shared<TShared>()) {
     shared_->Owner = this;
+    shared_->PostToMain = host_.PostToMain;
 }
 
 TPagePipeline::~TPagePipeline() {
@@ -125,10 +126,7 @@ void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,
         const bool wake = shared->Finished.empty();
         shared->Finished.push_back(task);
         TPagePipeline* owner = shared->Owner;
-        if (wake) {
-            QMetaObject::invokeMethod(
-                &owner->context_, [owner] { owner->TakeFinished(); }, Qt::QueuedConnection);
-        }
+        if (wake) shared->PostToMain(owner->context_, [owner] { owner->TakeFinished(); });
     }
     shared->Changed.notify_all();
 }

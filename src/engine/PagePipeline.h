@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/EngineHost.h"
 #include "engine/PageProcess.h"
 #include "engine/RewriteRecord.h"
 #include "html/StripParser.h"
@@ -66,6 +67,8 @@ public:
         std::function<void()> Idle;
         // A line for the site's "Strip.log".
         std::function<void(const std::string& line)> Log;
+        // How the workers' calls reach the main thread (the engine host's).
+        decltype(TEngineHost::PostToMain) PostToMain = &TEngineHost::PostQueued;
     };
 
     TPagePipeline(QThreadPool& workers, THost host);

@@ -1,6 +1,5 @@
 #include "engine/ParseThread.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
@@ -248,22 +247,16 @@ bool TParseThread::Stopping(const TSiteData& item) const {
 }
 
 void TParseThread::PostProgress() {
-    QMetaObject::invokeMethod(
-        context_,
-        [progress = events_.Progress] {
-            if (progress) progress();
-        },
-        Qt::QueuedConnection);
+    events_.PostToMain(*context_, [progress = events_.Progress] {
+        if (progress) progress();
+    });
 }
 
 void TParseThread::PostSiteFinished(TSite* site, const TOutcome& outcome) {
-    QMetaObject::invokeMethod(
-        context_,
-        [finished = events_.SiteFinished, site, outcome] {
-            if (outcome.NextToParse) site->SetNextToParse(*outcome.NextToParse);
-            if (finished) finished(site, outcome.ParseErrorCode);
-        },
-        Qt::QueuedConnection);
+    events_.PostToMain(*context_, [finished = events_.SiteFinished, site, outcome] {
+        if (outcome.NextToParse) site->SetNextToParse(*outcome.NextToParse);
+        if (finished) finished(site, outcome.ParseErrorCode);
+    });
 }
 
 }  // namespace quillon

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/EngineHost.h"
 #include "html/StripParser.h"
 #include "sitemodel/Site.h"
 
@@ -93,6 +94,8 @@ struct TParseEvents {
     std::function<void(TSite* site, int parseErrorCode)> SiteFinished;
     // The progress or the queue has changed.
     std::function<void()> Progress;
+    // How the calls above reach the main thread (the engine host's).
+    decltype(TEngineHost::PostToMain) PostToMain = &TEngineHost::PostQueued;
 };
 
 // The thread runs from construction to destruction. It borrows the queue, and

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "engine/HeldFile.h"
+#include "engine/SiteGlobals.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
 #include "foundation/HttpDate.h"
@@ -177,15 +178,8 @@ public:
 class DLEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::EnsureApplication();
         folders_ = std::make_unique<testing::TempFolder>();
-        TProgramFolders folders{folders_->Path("data"), folders_->Path("docs"),
-                                folders_->Path("program"), folders_->Path("data/html"),
-                                std::string(QUILLON_SOURCE_RESOURCES)};
-        StartGlobals(folders);
-        Settings().Retries = 3;
-        Settings().Paralel = 3;
-        Settings().TimeOut = 5;
+        test::StartSiteGlobals(*folders_, 3, 3);
         BuildSite(server_);
         Configure(site_, "Test site", "site", "/index.html");
     }

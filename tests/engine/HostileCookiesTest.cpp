@@ -11,6 +11,7 @@
 
 #include "engine/DLEngine.h"
 #include "engine/LoopbackServer.h"
+#include "engine/SiteGlobals.h"
 #include "foundation/Globals.h"
 #include "sitemodel/Cookies.h"
 #include "support/TestSupport.h"
@@ -74,16 +75,7 @@ std::vector<TRoute> CookieFlood(const std::shared_ptr<TSeen>& seen) {
 
 class HostileCookies : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::EnsureApplication();
-        TProgramFolders folders{folders_.Path("data"), folders_.Path("docs"),
-                                folders_.Path("program"), folders_.Path("data/html"),
-                                std::string(QUILLON_SOURCE_RESOURCES)};
-        StartGlobals(folders);
-        Settings().Retries = 1;
-        Settings().Paralel = 3;
-        Settings().TimeOut = 5;
-    }
+    void SetUp() override { test::StartSiteGlobals(folders_, 1, 3); }
 
     // Runs a full download of address into a fresh site; its end status.
     int Download(TSite& site, const std::string& address) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/DLEngine.h"
+#include "engine/SiteGlobals.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
 #include "support/TestSupport.h"
@@ -134,13 +135,7 @@ std::vector<std::string> AnchorTargets(const std::string& page) {
 class HostileFiles : public ::testing::TestWithParam<THostileCase> {
 protected:
     void SetUp() override {
-        test::EnsureApplication();
-        TProgramFolders folders{temp_.Path("data"), temp_.Path("docs"), temp_.Path("program"),
-                                temp_.Path("data/html"), std::string(QUILLON_SOURCE_RESOURCES)};
-        StartGlobals(folders);
-        Settings().Retries = 1;
-        Settings().Paralel = 2;
-        Settings().TimeOut = 5;
+        test::StartSiteGlobals(temp_, 1, 2);
         fs::create_directories(Outside());
         temp_.Write("outside/secret.txt", "secret");
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/DLEngine.h"
+#include "engine/SiteGlobals.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
 #include "support/TestSupport.h"
@@ -60,13 +61,7 @@ std::int64_t ModifiedNanoseconds(const std::string& file) {
 class PagePipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::EnsureApplication();
-        TProgramFolders folders{temp_.Path("data"), temp_.Path("docs"), temp_.Path("program"),
-                                temp_.Path("data/html"), std::string(QUILLON_SOURCE_RESOURCES)};
-        StartGlobals(folders);
-        Settings().Retries = 1;
-        Settings().Paralel = 3;
-        Settings().TimeOut = 5;
+        test::StartSiteGlobals(temp_, 1, 3);
         // Pages that stay right whatever happens to the rest, and pages whose
         // targets fail, move or are renamed for their type after they arrived.
         server_.Put("/index.html", Page("<a href=\"a.html\">a</a><a href=\"b.html\">b</a>"
@@ -165,8 +160,7 @@ TEST_F(PagePipelineTest, AnUpdateRewritesOnlyWhenALinkTargetChanged) {
     server_.Put("/img/pic.png", missing);
     ASSERT_EQ(Run(engine, site, saUpdate), esCompleteWorking);
     const std::string page = testing::FileText(site.Folder() + "c.html");
-    EXPECT_NE(page.find("src=\"" + server_.Url("/img/pic.png") + "\""), std::string::npos)
-        << page;
+    EXPECT_NE(page.find("src=\"" + server_.Url("/img/pic.png") + "\""), std::string::npos) << page;
 }
 
 }  // namespace
