@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/BeneathFiles.h"
@@ -143,15 +144,26 @@ void TPagePipeline::RunStep(TTask& task) {
             parser.RewriteHttps = page.RewriteHttps;
             parser.DialProtection = page.DialProtection;
             parser.OnLocalName = nullptr;
-            parser.OnLink = [&task](TAbstractStripParser&, const std::string& address,
-                                    const std::string& postData, const std::string& localName,
-                                    int level, TLinkType isPage, std::uint8_t kind,
-                                    const std::string& actionName) {
-                task.Links.push_back(
-                    {address, postData, localName, actionName, level, isPage, kind});
-            };
+            // A page names many addresses again and again (an index links
+            // every anchor of a page); admitting one a second time in the
+            // same way changes nothing, so each is handed on once.
+            std::unordered_set<std::string> seen;
+            parser.OnLink =
+                [&task, &seen](TAbstractStripParser&, const std::string& address,
+                               const std::string& postData, const std::string& localName, int level,
+                               TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
+                    std::string request = LinkKey(address, postData);
+                    request += '\0';
+                    request += actionName;
+                    request += static_cast<char>(isPage);
+                    request += static_cast<char>(kind);
+                    if (!seen.insert(std::move(request)).second) return;
+                    task.Links.push_back(
+                        {address, postData, localName, actionName, level, isPage, kind});
+                };
             parser.Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
             parser.Walk(pmDiscover);
+            parser.OnLink = nullptr;  // it refers to this step's locals
             return;
         }
         parser.OnLink = nullptr;
