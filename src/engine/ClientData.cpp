@@ -116,7 +116,6 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
       Automated(automated),
       pool_(pool),
       clock_(host.Now),
-      postToMain_(host.PostToMain),
       settings_(host.Settings()) {
     Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
                            const std::string& postData, const std::string& localPath, int level,
@@ -125,10 +124,11 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
     };
     Parser.OnLocalName = [](TAbstractStripParser&, const std::string&, const std::string&,
                             std::string&, bool& isLocal) { isLocal = false; };
-    if (pageWorkers != nullptr) pages_ = std::make_unique<TPagePipeline>(*pageWorkers, PageHost());
+    if (pageWorkers != nullptr)
+        pages_ = std::make_unique<TPagePipeline>(*pageWorkers, PageHost(host));
 }
 
-TPagePipeline::THost TClientData::PageHost() {
+TPagePipeline::THost TClientData::PageHost(const TEngineHost& engineHost) {
     TPagePipeline::THost host;
     host.Admit = [this](const TFoundLink& link) {
         LinkFound(link.Address, link.PostData, link.LocalName, link.Level, link.IsPage, link.Kind,
@@ -144,7 +144,7 @@ TPagePipeline::THost TClientData::PageHost() {
     // The end of the run waits for the last page's links.
     host.Idle = [this] { ListChanged(); };
     host.Log = [this](const std::string& line) { Log(line); };
-    host.PostToMain = postToMain_;
+    host.PostToMain = engineHost.PostToMain;
     return host;
 }
 
@@ -533,13 +533,8 @@ void TClientData::FindLinks(PFileData& entry, const std::string& address,
             return;
         }
         const std::string name = FinalLocalName(Site, entry);
-        if (!IsParsed(Site, entry, name, pmDiscover)) return;
         const std::string source = local + ".temp";
-        if (const std::string refusal = ParseLimitRefusal(Site, entry, source, name);
-            !refusal.empty()) {
-            Log(refusal);
-            return;
-        }
+        if (!ReadsFile(Site, entry, pmDiscover, source, name)) return;
         TPageWork page;
         page.Index = index;
         page.Address = address;
@@ -548,12 +543,7 @@ void TClientData::FindLinks(PFileData& entry, const std::string& address,
         page.Name = name;
         page.Kind = FileKindOf(name);
         page.Rewrite = IsParsed(Site, entry, name, pmRewrite);
-        page.RootAddress = Parser.RootAddress;
-        page.SiteFolder = Parser.SiteFolder;
-        page.DialProtectPage = SiteDataFile(Site.Folder(), DialProtectFileName);
-        page.AllowHTTPS = Parser.AllowHTTPS;
-        page.RewriteHttps = Parser.RewriteHttps;
-        page.DialProtection = Parser.DialProtection;
+        page.Site = Parser;
         pages_->Submit(std::move(page));
     } catch (const std::exception& error) {
         Log("Error finding links: " + std::string(error.what()) + " on " + local);

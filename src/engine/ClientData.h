@@ -234,7 +234,7 @@ private:
     // workers, or reads it here when it needs this thread (a web action) or
     // there are no workers.
     void FindLinks(PFileData& entry, const std::string& address, const std::string& local);
-    TPagePipeline::THost PageHost();
+    TPagePipeline::THost PageHost(const TEngineHost& engineHost);
     void LostConnection(const std::string& message, const std::string& address,
                         const TDownloadResult& result);
 
@@ -253,7 +253,6 @@ private:
 
     TDownloader& pool_;
     const TEngineHost::TClock clock_;
-    const decltype(TEngineHost::PostToMain) postToMain_;
     const TSettings settings_;
     // The site's HTTP credentials and the address whose server may receive them.
     std::string httpUser_, httpPassword_, credentialServer_;

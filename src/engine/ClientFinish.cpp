@@ -189,11 +189,12 @@ void TClientData::RenameUnfetchedFiles() {
         const bool keptFile = entry->GetFilePresent() && entry->GetStatus() != FileStatus::Success;
         const std::string local = LocalNameOf(*entry);
         const std::string temp = local + ".temp";
+        const bool hasTemp = FileSizeOf(temp) >= 0;
         // A file that the parse pass of a run cut short had already put in
         // place has lost its ".temp" name: it goes back as well.
-        if (handedOut && !keptFile && FileSizeOf(temp) >= 0) continue;
+        if (handedOut && !keptFile && hasTemp) continue;
         if (FileSizeOf(local) < 0) continue;
-        if (linksUnchanged && FileSizeOf(temp) < 0) {
+        if (linksUnchanged && !hasTemp) {
             pages_->Rewrites().KeepPage(i);
             continue;
         }

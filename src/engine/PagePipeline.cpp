@@ -15,14 +15,6 @@
 namespace quillon {
 namespace {
 
-// The key under which a rewrite walk asks for the answer of a link.
-std::string LinkKey(const std::string& address, const std::string& postData) {
-    std::string key = address;
-    key += '\0';
-    key += postData;
-    return key;
-}
-
 // The rewritten page is written beside its final name and then renamed, so
 // that a run killed while writing never leaves half a page under that name.
 constexpr std::string_view kPartSuffix = ".rewrite";
@@ -80,13 +72,12 @@ TPagePipeline::~TPagePipeline() {
 }
 
 bool TPagePipeline::Idle() const {
-    return inFlight_ == 0;
+    return InFlight() == 0;
 }
 
 void TPagePipeline::Submit(TPageWork page) {
     auto task = std::make_shared<TTask>();
     task->Page = std::move(page);
-    ++inFlight_;
     undiscovered_.insert(task->Page.Index);
     if (draining_) {
         // The run is stopping: the links are wanted now, the rewrite is the
@@ -95,7 +86,7 @@ void TPagePipeline::Submit(TPageWork page) {
         task->Parser = shared_->TakeParser();
         ++scheduled_;
         RunStep(*task);
-        Discovered(*task);
+        Discovered(task);
         return;
     }
     if (scheduled_ >= 2 * workers_.maxThreadCount() + 2) {
@@ -137,12 +128,7 @@ void TPagePipeline::RunStep(TTask& task) {
     TFastStripParser& parser = *task.Parser;
     try {
         if (task.Step == TTask::stDiscover) {
-            parser.RootAddress = page.RootAddress;
-            parser.SiteFolder = page.SiteFolder;
-            parser.DialProtectPage = page.DialProtectPage;
-            parser.AllowHTTPS = page.AllowHTTPS;
-            parser.RewriteHttps = page.RewriteHttps;
-            parser.DialProtection = page.DialProtection;
+            static_cast<TParserSite&>(parser) = page.Site;
             parser.OnLocalName = nullptr;
             // A page names many addresses again and again (an index links
             // every anchor of a page); admitting one a second time in the
@@ -152,7 +138,7 @@ void TPagePipeline::RunStep(TTask& task) {
                 [&task, &seen](TAbstractStripParser&, const std::string& address,
                                const std::string& postData, const std::string& localName, int level,
                                TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
-                    std::string request = LinkKey(address, postData);
+                    std::string request = LinkAnswerKey(address, postData);
                     request += '\0';
                     request += actionName;
                     request += static_cast<char>(isPage);
@@ -166,11 +152,10 @@ void TPagePipeline::RunStep(TTask& task) {
             parser.OnLink = nullptr;  // it refers to this step's locals
             return;
         }
-        parser.OnLink = nullptr;
         parser.OnLocalName = [&task](TAbstractStripParser&, const std::string& address,
                                      const std::string& postData, std::string& localName,
                                      bool& isLocal) {
-            const auto found = task.Answers.find(LinkKey(address, postData));
+            const auto found = task.Answers.find(LinkAnswerKey(address, postData));
             if (found == task.Answers.end()) {
                 task.Unanswered = true;
                 isLocal = false;
@@ -183,7 +168,7 @@ void TPagePipeline::RunStep(TTask& task) {
         if (task.Unanswered) return;
         const std::string part = page.Name + std::string(kPartSuffix);
         parser.Write(part);
-        TBeneathFolder(page.SiteFolder).Rename(part, page.Name);
+        TBeneathFolder(page.Site.SiteFolder).Rename(part, page.Name);
     } catch (const std::exception& error) {
         task.Error = error.what();
     } catch (...) {
@@ -199,7 +184,7 @@ void TPagePipeline::TakeFinished() {
     }
     for (const std::shared_ptr<TTask>& task : finished) {
         if (task->Step == TTask::stDiscover) {
-            Discovered(*task);
+            Discovered(task);
         } else {
             Rewritten(*task);
         }
@@ -211,12 +196,13 @@ void TPagePipeline::Drain() {
     for (;;) {
         TakeFinished();
         std::unique_lock lock(shared_->Mutex);
-        if (inFlight_ == 0) return;
+        if (InFlight() == 0) return;
         shared_->Changed.wait(lock, [this] { return !shared_->Finished.empty(); });
     }
 }
 
-void TPagePipeline::Discovered(TTask& task) {
+void TPagePipeline::Discovered(const std::shared_ptr<TTask>& shared) {
+    TTask& task = *shared;
     undiscovered_.erase(task.Page.Index);
     if (!task.Error.empty()) {
         host_.Log("Error finding links: " + task.Error + " on " + task.Page.LocalName);
@@ -229,7 +215,8 @@ void TPagePipeline::Discovered(TTask& task) {
         return;
     }
     for (const TFoundLink& link : task.Links) {
-        const auto [answer, added] = task.Answers.try_emplace(LinkKey(link.Address, link.PostData));
+        const auto [answer, added] =
+            task.Answers.try_emplace(LinkAnswerKey(link.Address, link.PostData));
         if (!added) continue;
         answer->second = host_.PlannedName(link);
         task.Answered.emplace_back(rewrites_.KeyOf(link.Address, link.PostData, link.LocalName),
@@ -237,13 +224,12 @@ void TPagePipeline::Discovered(TTask& task) {
     }
     task.Links.clear();
     task.Step = TTask::stRewrite;
-    // The task travels on; the reference held by the finished list goes.
-    Schedule(std::make_shared<TTask>(std::move(task)));
+    Schedule(shared);
 }
 
 void TPagePipeline::Rewritten(TTask& task) {
     if (task.Error.empty() && !task.Unanswered) {
-        rewrites_.AddPage(task.Page.Index, task.Page.RootAddress, task.Page.Name,
+        rewrites_.AddPage(task.Page.Index, task.Page.Site.RootAddress, task.Page.Name,
                           std::move(task.Answered));
     }
     Release(task);
@@ -260,7 +246,7 @@ void TPagePipeline::Release(TTask& task) {
     } else {
         --scheduled_;
     }
-    if (--inFlight_ == 0 && !draining_ && host_.Idle) host_.Idle();
+    if (InFlight() == 0 && !draining_ && host_.Idle) host_.Idle();
 }
 
 }  // namespace quillon

@@ -49,9 +49,7 @@ struct TPageWork {
     std::string Name;       // the final name
     TFileKind Kind = TFileKind::Page;
     bool Rewrite = true;  // false: discover only (the site is copied without re-parsing)
-    std::string RootAddress, SiteFolder, DialProtectPage;
-    bool AllowHTTPS = true, RewriteHttps = false;
-    TDialProtection DialProtection = dpNone;
+    TParserSite Site;     // what the job's parser was pointed at
 };
 
 class TPagePipeline {
@@ -101,15 +99,16 @@ private:
     static void RunStep(TTask& task);
     // Takes the finished steps of the workers (main thread).
     void TakeFinished();
-    void Discovered(TTask& task);
+    void Discovered(const std::shared_ptr<TTask>& task);
     void Rewritten(TTask& task);
     void Release(TTask& task);
+    // Pages handed in and not done.
+    int InFlight() const { return scheduled_ + static_cast<int>(waiting_.size()); }
 
     QThreadPool& workers_;
     const THost host_;
     std::shared_ptr<TShared> shared_;
     TRewriteRecord rewrites_;
-    int inFlight_ = 0;  // pages handed in and not done
     // Pages handed to the workers and not done; each holds a parser with its
     // reading from the start of its discover walk to the end of its rewrite.
     // Past a few a worker, further pages wait here, so that the memory stays

@@ -117,35 +117,39 @@ std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::st
            " bytes, over the site's parse limit of " + std::to_string(limit) + " KB";
 }
 
+bool ReadsFile(const TSite& site, PFileData& entry, TParseMode mode, const std::string& source,
+               const std::string& name) {
+    if (!IsParsed(site, entry, name, mode)) return false;
+    const std::string refusal = ParseLimitRefusal(site, entry, source, name);
+    if (refusal.empty()) return true;
+    if (mode == pmRewrite) {
+        WriteParseLog(site.Folder(), refusal);
+    } else {
+        WriteStripLog(site.Folder(), refusal);
+    }
+    return false;
+}
+
+void DeleteReadFile(const TSite& site, const std::string& source) {
+    if (FileSizeOf(source) < 0) return;
+    TLog::EventLog().Write("Delete: " + source);
+    TBeneathFolder(site.Folder()).Delete(source);
+}
+
 void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParseMode mode,
                  int index, const std::string& address, const std::string& localName) {
     const TFileDataHandle entry = files.Get(index);
     const std::string name = FinalLocalName(site, *entry);
     const std::string source = localName + ".temp";
-    const TFileKind kind = FileKindOf(name);
-    bool parsed = IsParsed(site, *entry, name, mode);
-    if (parsed) {
-        if (const std::string refusal = ParseLimitRefusal(site, *entry, source, name);
-            !refusal.empty()) {
-            if (mode == pmRewrite) {
-                WriteParseLog(site.Folder(), refusal);
-            } else {
-                WriteStripLog(site.Folder(), refusal);
-            }
-            parsed = false;
-        }
-    }
-
-    if (!parsed) {
+    if (!ReadsFile(site, *entry, mode, source, name)) {
         if (mode == pmRewrite) Rename(site, source, name, localName);
         return;
     }
 
-    ParseAs(parser, kind, mode, source, index, address, name);
+    ParseAs(parser, FileKindOf(name), mode, source, index, address, name);
 
     if (mode == pmRewrite) {
-        TLog::EventLog().Write("Delete: " + source);
-        TBeneathFolder(site.Folder()).Delete(source);
+        DeleteReadFile(site, source);
         return;
     }
     const std::string actionName = entry->GetDLActionName();
@@ -212,6 +216,7 @@ void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {
     if (site.RewriteHttps()) parser.AllowHTTPS = true;
     parser.RewriteHttps = site.RewriteHttps();
     parser.DialProtection = Settings().DialProtection;
+    parser.DialProtectPage = SiteDataFile(site.Folder(), DialProtectFileName);
 }
 
 }  // namespace quillon

@@ -42,6 +42,16 @@ void ParseAs(TFastStripParser& parser, TFileKind kind, TParseMode mode, const st
 std::string ParseLimitRefusal(const TSite& site, PFileData& entry, const std::string& file,
                               const std::string& name);
 
+// Whether the pass of mode reads entry's file, stored as source and to end as
+// name: IsParsed and within the site's parse limit. A refusal by the limit is
+// logged, in "Strip.log" in discover mode and in "Parse.log" in rewrite mode.
+bool ReadsFile(const TSite& site, PFileData& entry, TParseMode mode, const std::string& source,
+               const std::string& name);
+
+// Deletes the ".temp" file source, which the rewrite pass is done with, when
+// it is there, noting it in the event log ("Delete: <source>").
+void DeleteReadFile(const TSite& site, const std::string& source);
+
 // Processes entry index of files, downloaded from address and stored as
 // localName + ".temp". Pages (an extension that IsPageAddress accepts), ".js"
 // scripts and ".css" style sheets are run through parser unless the entry is an
@@ -83,9 +93,10 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
 std::string FinalLocalName(const TSite& site, PFileData& entry);
 
 // Sets the parser's RootAddress (the site's remote root, else its first start
-// address with "http://" when that has no scheme), SiteFolder and RewriteHttps
-// from the site, turns AllowHTTPS on for a site that rewrites https links and
-// takes DialProtection from the program's settings.
+// address with "http://" when that has no scheme), SiteFolder, RewriteHttps
+// and DialProtectPage (in the site's data folder) from the site, turns
+// AllowHTTPS on for a site that rewrites https links and takes DialProtection
+// from the program's settings.
 void PointParserAtSite(TAbstractStripParser& parser, const TSite& site);
 
 // Copies the program's dial-protection page source to the parser's

@@ -157,7 +157,6 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     WriteParseLog(folder, Stamp() + "Log file opened");
 
     PointParserAtSite(parser_, site);
-    parser_.DialProtectPage = SiteDataFile(folder, DialProtectFileName);
     if (!InstallDialProtectPage(parser_, site, dialProtectSource_))
         WriteParseLog(folder, "Unable to copy dial protect file");
     parser_.OnLocalName = [&site, &files](TAbstractStripParser& sender, const std::string& address,
@@ -202,11 +201,7 @@ void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, bool r
         try {
             if (rewritten) {
                 // Its final file is what this pass would write.
-                const std::string source = localName + ".temp";
-                if (FileSizeOf(source) >= 0) {
-                    TLog::EventLog().Write("Delete: " + source);
-                    TBeneathFolder(folder).Delete(source);
-                }
+                DeleteReadFile(site, localName + ".temp");
                 return;
             }
             PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(), localName);

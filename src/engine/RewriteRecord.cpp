@@ -7,13 +7,17 @@
 
 namespace quillon {
 
+std::string LinkAnswerKey(const std::string& address, const std::string& postData) {
+    std::string key = address;
+    key += '\0';
+    key += postData;
+    return key;
+}
+
 int TRewriteRecord::KeyOf(const std::string& address, const std::string& postData,
                           const std::string& proposedName) {
-    std::string text = address;
-    text += '\0';
-    text += postData;
     const auto [found, added] =
-        keyIndex_.try_emplace(std::move(text), static_cast<int>(keys_.size()));
+        keyIndex_.try_emplace(LinkAnswerKey(address, postData), static_cast<int>(keys_.size()));
     if (added) keys_.push_back({address, postData, proposedName});
     return found->second;
 }
@@ -35,12 +39,9 @@ int TRewriteRecord::FinalAnswer(const TSite& site, TFileList& files, int key,
     int& answer = finalAnswers[static_cast<std::size_t>(key)];
     if (answer >= 0) return answer;
     const TKey& link = keys_[static_cast<std::size_t>(key)];
-    std::string localName;
-    if (!LinkLookup(
-            site, files, link.Address, link.PostData, [&link] { return link.ProposedName; },
-            localName)) {
-        localName.clear();
-    }
+    std::string localName;  // stays empty when the link is not held
+    LinkLookup(
+        site, files, link.Address, link.PostData, [&link] { return link.ProposedName; }, localName);
     const auto found = answerIndex_.find(localName);
     // An answer no page was written with is a change for every page that asks.
     answer = found == answerIndex_.end() ? static_cast<int>(answers_.size()) : found->second;

@@ -31,9 +31,6 @@ public:
     int KeyOf(const std::string& address, const std::string& postData,
               const std::string& proposedName);
     int AnswerOf(const std::string& localName);
-    const std::string& Answer(int answer) const {
-        return answers_[static_cast<std::size_t>(answer)];
-    }
 
     // Page index was written as name with the links answered as (key, answer)
     // pairs, its addresses mapped below root.
@@ -63,12 +60,15 @@ private:
                     std::vector<int>& finalAnswers) const;
 
     std::vector<TKey> keys_;
-    std::unordered_map<std::string, int> keyIndex_;  // address + '\0' + post data
+    std::unordered_map<std::string, int> keyIndex_;  // by LinkAnswerKey
     std::vector<std::string> answers_{std::string()};
     std::unordered_map<std::string, int> answerIndex_{{std::string(), 0}};
     std::unordered_map<int, TPage> pages_;
     std::unordered_set<int> kept_;
 };
+
+// A link (address and post data) as one text: what its answer is kept under.
+std::string LinkAnswerKey(const std::string& address, const std::string& postData);
 
 // What the link look-ups of a rewrite read from each entry of files (address,
 // post data, local name, type, flags, whether its file is there, redirects),

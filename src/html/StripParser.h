@@ -87,17 +87,10 @@ enum TLinkPlace : std::uint8_t {
     lpEmbedded,    // any other attribute, a script string, a CSS url, a srcset candidate
 };
 
-// The settings, events and address routines of a link parser.
-class TAbstractStripParser {
-public:
-    TAbstractStripParser() = default;
-    virtual ~TAbstractStripParser() = default;
-    TAbstractStripParser(const TAbstractStripParser&) = delete;
-    TAbstractStripParser& operator=(const TAbstractStripParser&) = delete;
-
-    // Set by the owner before use.
-    TLinkEvent OnLink;
-    TLocalNameEvent OnLocalName;  // none: every address is written absolute
+// What an owner points a link parser at: where its addresses lead and how its
+// rewrites protect links. A value of its own, so that the settings of one
+// parser can be handed to another on another thread.
+struct TParserSite {
     std::string SiteFolder;
     std::string RootAddress;      // addresses below it map to files below SiteFolder
     std::string DialProtectPage;  // local path of the dial-protection page
@@ -107,6 +100,19 @@ public:
     // Turn "https://" values into "http://" ones (the site's rewritehttps).
     // Off, secure addresses stay secure.
     bool RewriteHttps = false;
+};
+
+// The settings, events and address routines of a link parser.
+class TAbstractStripParser : public TParserSite {
+public:
+    TAbstractStripParser() = default;
+    virtual ~TAbstractStripParser() = default;
+    TAbstractStripParser(const TAbstractStripParser&) = delete;
+    TAbstractStripParser& operator=(const TAbstractStripParser&) = delete;
+
+    // Set by the owner before use, with the TParserSite settings.
+    TLinkEvent OnLink;
+    TLocalNameEvent OnLocalName;  // none: every address is written absolute
 
     // Set by each parse call; the owner may set PageAddress and Level itself
     // before a ProcessURL.

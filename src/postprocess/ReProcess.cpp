@@ -168,10 +168,7 @@ void TReProcess::PrepareParser(TParseMode mode) {
     // stand below the folder of the first start address.
     if (site_->RemoteRoot().empty())
         parser_->RootAddress = DirectoryOfAddress(parser_->RootAddress);
-    if (mode == pmRewrite) {
-        parser_->DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
-        InstallDialProtectPage(*parser_, *site_, DialProtectSource);
-    }
+    if (mode == pmRewrite) InstallDialProtectPage(*parser_, *site_, DialProtectSource);
     parser_->OnLocalName = [this](TAbstractStripParser& sender, const std::string& address,
                                   const std::string& postData, std::string& localName,
                                   bool& isLocal) {
@@ -179,8 +176,7 @@ void TReProcess::PrepareParser(TParseMode mode) {
     };
     parser_->OnLink = [this](TAbstractStripParser&, const std::string& address,
                              const std::string& postData, const std::string& localName, int,
-                             TLinkType isPage, std::uint8_t kind,
-                             const std::string& actionName) {
+                             TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
         LinkFound(address, postData, localName, isPage, kind, actionName);
     };
 }
