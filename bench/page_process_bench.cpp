@@ -81,10 +81,11 @@ const std::unordered_map<std::string, std::string>& LocalNames() {
         std::unordered_map<std::string, std::string> found;
         TFastStripParser parser;
         PointAtSite(parser);
-        parser.OnLink = [&found](TAbstractStripParser&, const std::string& address,
-                                 const std::string&, const std::string& localName, int,
-                                 std::uint8_t, std::uint8_t, const std::string&) {
-            if (address.starts_with(kRoot)) found.emplace(address, localName);
+        parser.OnLink = [&found](TAbstractStripParser& sender, const std::string& address,
+                                 const std::string&, int, std::uint8_t, std::uint8_t,
+                                 const std::string&) {
+            if (address.starts_with(kRoot))
+                found.emplace(address, sender.ProposedLocalName(address));
         };
         for (const Page& page : Pages()) {
             parser.ParseText(quillon::pmDiscover, quillon::dtHTML, page.text, 0, kRoot + page.name,
@@ -116,9 +117,8 @@ void BM_ProcessPage(benchmark::State& state) {
     TFastStripParser parser;
     PointAtSite(parser);
     std::int64_t links = 0;
-    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&,
-                             const std::string&, int, std::uint8_t, std::uint8_t,
-                             const std::string&) { ++links; };
+    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&, int,
+                             std::uint8_t, std::uint8_t, const std::string&) { ++links; };
     parser.OnLocalName = [&localNames](TAbstractStripParser&, const std::string& address,
                                        const std::string&, std::string& localName, bool& isLocal) {
         const auto found = localNames.find(address);

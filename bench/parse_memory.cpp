@@ -114,9 +114,8 @@ int main(int argc, char** argv) {
     quillon::TFastStripParser parser;
     quillon::PointParserAtSite(parser, site);
     std::uint64_t links = 0;
-    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&,
-                             const std::string&, int, std::uint8_t, std::uint8_t,
-                             const std::string&) { ++links; };
+    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&, int,
+                             std::uint8_t, std::uint8_t, const std::string&) { ++links; };
 
     const long before = StatusKiB("VmRSS");
     quillon::PageProcess(site, files, parser, rewrite ? quillon::pmRewrite : quillon::pmDiscover,

@@ -117,10 +117,11 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
       pool_(pool),
       clock_(host.Now),
       settings_(host.Settings()) {
-    Parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
-                           const std::string& postData, const std::string& localPath, int level,
-                           TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
-        LinkFound(address, postData, localPath, level, isPage, kind, actionName);
+    Parser.OnLink = [this](TAbstractStripParser& sender, const std::string& address,
+                           const std::string& postData, int level, TLinkType isPage,
+                           std::uint8_t kind, const std::string& actionName) {
+        LinkFound(address, postData, sender.ProposedLocalName(address), level, isPage, kind,
+                  actionName);
     };
     Parser.OnLocalName = [](TAbstractStripParser&, const std::string&, const std::string&,
                             std::string&, bool& isLocal) { isLocal = false; };

@@ -134,19 +134,24 @@ void TPagePipeline::RunStep(TTask& task) {
             // every anchor of a page); admitting one a second time in the
             // same way changes nothing, so each is handed on once.
             std::unordered_set<std::string> seen;
-            parser.OnLink =
-                [&task, &seen](TAbstractStripParser&, const std::string& address,
-                               const std::string& postData, const std::string& localName, int level,
-                               TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
-                    std::string request = LinkAnswerKey(address, postData);
-                    request += '\0';
-                    request += actionName;
-                    request += static_cast<char>(isPage);
-                    request += static_cast<char>(kind);
-                    if (!seen.insert(std::move(request)).second) return;
-                    task.Links.push_back(
-                        {address, postData, localName, actionName, level, isPage, kind});
-                };
+            std::string request;
+            parser.OnLink = [&task, &seen, &request](
+                                TAbstractStripParser& sender, const std::string& address,
+                                const std::string& postData, int level, TLinkType isPage,
+                                std::uint8_t kind, const std::string& actionName) {
+                // Built in one buffer: most links were seen before.
+                request.assign(address);
+                request += '\0';
+                request += postData;
+                request += '\0';
+                request += actionName;
+                request += static_cast<char>(isPage);
+                request += static_cast<char>(kind);
+                if (seen.contains(request)) return;
+                seen.insert(request);
+                task.Links.push_back({address, postData, sender.ProposedLocalName(address),
+                                      actionName, level, isPage, kind});
+            };
             parser.Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
             parser.Walk(pmDiscover);
             parser.OnLink = nullptr;  // it refers to this step's locals

@@ -72,6 +72,7 @@ std::string ValueScheme(std::string_view value) {
 void TAbstractStripParser::BeginParse(TParseMode mode, const std::string& inputFile, int level,
                                       const std::string& pageAddress, const std::string& pageFile) {
     mode_ = mode;
+    ++walk_;
     inputFile_ = inputFile;
     Level = level;
     PageAddress = pageAddress;
@@ -101,6 +102,13 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
     return address;
 }
 
+bool TAbstractStripParser::IsClean(std::string_view value) const {
+    if (value.empty()) return true;
+    return !IsHTMLSpace(value.front()) && !IsHTMLSpace(value.back()) &&
+           value.find_first_of("\\\t\r\n") == std::string_view::npos && !value.starts_with("//") &&
+           !(RewriteHttps && StartsText("https://", value));
+}
+
 bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
     const std::string scheme = ValueScheme(value);
     return scheme.empty() || scheme == "http" || scheme == "file" ||
@@ -116,38 +124,67 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
         newValue = value;
         return false;
     }
-    const std::string cleaned = CleanAddress(value);
-    const std::string_view address = std::string_view(cleaned).substr(0, cleaned.find('#'));
-    const std::string_view fragment = std::string_view(cleaned).substr(address.size());
+    const bool clean = IsClean(value);
+    const std::string cleaned = clean ? std::string() : CleanAddress(value);
+    const std::string_view written = clean ? value : std::string_view(cleaned);
+    const std::string_view address = written.substr(0, written.find('#'));
+    const std::string_view fragment = written.substr(address.size());
     // The base of a base tag is the page itself.
     const std::string& base = place == lpBaseHref ? PageAddress : ResolveBase();
-    // An empty reference is the base itself, as browsers read it.
-    const std::string absolute =
-        address.empty() ? base.substr(0, base.find('#')) : ResolveURL(address, base);
+    TLinkAnswer unkept;
+    TLinkAnswer& link =
+        clean && place != lpBaseHref && postData.empty() ? links_.Find(address, base) : unkept;
+    if (!link.Resolved) {
+        // An empty reference is the base itself, as browsers read it.
+        link.Absolute =
+            address.empty() ? base.substr(0, base.find('#')) : ResolveURL(address, base);
+        link.Resolved = true;
+    }
     if (mode_ == pmRewrite) {
-        std::string localName;
-        if (OnLocalName) OnLocalName(*this, absolute, std::string(postData), localName, isLocal);
+        if (link.AnsweredIn != walk_) Answer(link, postData, place);
+        isLocal = link.IsLocal;
         if (!isLocal) {
-            newValue.assign(absolute).append(fragment);
+            newValue.assign(link.Absolute).append(fragment);
         } else if (place == lpBaseHref) {
-            newValue = absolute;
+            newValue = link.Absolute;
+        } else if (fragment.empty() || link.FragmentFollows) {
+            newValue.assign(link.Relative).append(fragment);
         } else {
-            newValue = RelativePath(WithFilePrefix(localName.append(fragment)), PageFile);
+            newValue =
+                RelativePath(WithFilePrefix(link.LocalName + std::string(fragment)), PageFile);
         }
         return true;
     }
 
-    newValue.assign(absolute).append(fragment);
+    newValue.assign(link.Absolute).append(fragment);
     const bool page =
         type == ltPage ||
         (type == ltByPlace && (place == lpAddress || place == lpHref || place == lpBaseHref));
     const std::uint8_t reportedKind =
         page || place == lpLinkedFile ? kind : static_cast<std::uint8_t>(kind | lkEmbedded);
     if (OnLink) {
-        OnLink(*this, absolute, std::string(postData), ProposedLocalName(absolute), Level,
-               page ? ltPage : ltEmbedded, reportedKind, std::string(actionName));
+        OnLink(*this, link.Absolute, std::string(postData), Level, page ? ltPage : ltEmbedded,
+               reportedKind, std::string(actionName));
     }
     return true;
+}
+
+void TAbstractStripParser::Answer(TLinkAnswer& link, std::string_view postData, TLinkPlace place) {
+    link.AnsweredIn = walk_;
+    link.IsLocal = false;
+    link.LocalName.clear();
+    if (OnLocalName)
+        OnLocalName(*this, link.Absolute, std::string(postData), link.LocalName, link.IsLocal);
+    if (!link.IsLocal || place == lpBaseHref) return;
+    const std::string target = WithFilePrefix(link.LocalName);
+    link.Relative = RelativePath(target, PageFile);
+    // RelativePath of the path with a fragment is Relative with the fragment
+    // after it, unless the path is the page itself (then it is the bare
+    // fragment) or a "#" or "\" in either path moves where they part.
+    const auto plain = [](std::string_view path) {
+        return path.find_first_of("#\\") == std::string_view::npos;
+    };
+    link.FragmentFollows = plain(target) && plain(PageFile) && target != PageFile;
 }
 
 std::string TAbstractStripParser::ProposedLocalName(const std::string& address) const {
@@ -157,6 +194,9 @@ std::string TAbstractStripParser::ProposedLocalName(const std::string& address) 
 void TAbstractStripParser::ProcessURL(std::string_view address, std::string_view actionName,
                                       TLinkType type, std::uint8_t kind, std::string& newValue,
                                       bool& isLocal) {
+    // The owner may have moved the parser to another page: its links are
+    // asked about anew.
+    ++walk_;
     ProcessLink(address, lpAddress, {}, actionName, type, kind, newValue, isLocal);
 }
 

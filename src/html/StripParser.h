@@ -30,6 +30,7 @@
 
 #include "foundation/Globals.h"
 #include "html/FastHTMLParser.h"
+#include "html/LinkMemo.h"
 #include "html/ParseIterator.h"
 #include "html/TagData.h"
 
@@ -59,14 +60,13 @@ inline constexpr std::string_view DialProtectFileName = "protected.html";
 
 class TAbstractStripParser;
 
-// OnLink(sender, address, postData, localName, level, isPage, kind,
-// actionName): address is absolute, without fragment; localName is the path
-// the address would have below SiteFolder; level is the parser's Level;
-// isPage is ltPage or ltEmbedded; kind holds lk flags.
-using TLinkEvent =
-    std::function<void(TAbstractStripParser& sender, const std::string& address,
-                       const std::string& postData, const std::string& localName, int level,
-                       TLinkType isPage, std::uint8_t kind, const std::string& actionName)>;
+// OnLink(sender, address, postData, level, isPage, kind, actionName): address
+// is absolute, without fragment; level is the parser's Level; isPage is ltPage
+// or ltEmbedded; kind holds lk flags. sender.ProposedLocalName gives the path
+// the address would have below SiteFolder, for a handler that needs it.
+using TLinkEvent = std::function<void(TAbstractStripParser& sender, const std::string& address,
+                                      const std::string& postData, int level, TLinkType isPage,
+                                      std::uint8_t kind, const std::string& actionName)>;
 
 // OnLocalName(sender, address, postData, localName, isLocal): localName comes
 // in empty and is set to the full path of the local copy; the handler sets
@@ -148,7 +148,8 @@ public:
     // else the absolute address with its fragment; discover mode reports it
     // as type says and with the kind flags given (see TLinkType). False,
     // with newValue = value and nothing reported, for a value whose scheme is
-    // not an address scheme.
+    // not an address scheme. Within one reading an address is resolved once,
+    // and within one rewrite walk OnLocalName is asked about it once.
     bool ProcessLink(std::string_view value, TLinkPlace place, std::string_view postData,
                      std::string_view actionName, TLinkType type, std::uint8_t kind,
                      std::string& newValue, bool& isLocal);
@@ -174,22 +175,36 @@ public:
 protected:
     // Stores the parse arguments: clears BaseAddress, computes
     // DialProtectLink in rewrite mode and puts "file:///" before PageFile.
+    // Answers OnLocalName gave before are asked again.
     void BeginParse(TParseMode mode, const std::string& inputFile, int level,
                     const std::string& pageAddress, const std::string& pageFile);
+    // A new page is read: the addresses resolved for the last one are forgotten.
+    void ForgetLinks() { links_.Clear(); }
     // DialProtection as the number the passes compare, 0 to 4.
     int DialLevel() const { return DialProtection; }
     // The value as an address to resolve: white space around it, tabs and line
     // breaks in it removed, "\" made "/", "//" given the page's scheme and,
     // with RewriteHttps, "https" made "http".
     std::string CleanAddress(std::string_view value) const;
+    // CleanAddress would give value itself.
+    bool IsClean(std::string_view value) const;
     // What relative addresses are resolved against.
     const std::string& ResolveBase() const {
         return BaseAddress.empty() ? PageAddress : BaseAddress;
     }
 
 private:
+    // Asks OnLocalName about link and keeps its answer for this walk; a local
+    // one is made relative to the page unless the value stands in a base tag.
+    void Answer(TLinkAnswer& link, std::string_view postData, TLinkPlace place);
+
     TParseMode mode_ = pmDiscover;
     std::string inputFile_;
+    // The addresses of the reading, without form data, as any place but a
+    // base tag's href has them; and the number of the walk under way, which
+    // tells the answers of this rewrite walk from older ones.
+    TLinkMemo links_;
+    unsigned walk_ = 1;
 };
 
 // The link parser over the HTML tokenizer. The passes are public so that the

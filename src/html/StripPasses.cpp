@@ -182,6 +182,7 @@ void TFastStripParser::Read(TDataType type, const std::string& inputFile, int le
                             const std::string& pageAddress, const std::string& pageFile) {
     TLog::EventLog().Write("Parse: " + inputFile);
     BeginParse(Mode(), inputFile, level, pageAddress, pageFile);
+    ForgetLinks();
     tokenizer_.DocumentAddress = pageAddress;
     tokenizer_.ReadHTMLFile(inputFile, type);
     type_ = type;
@@ -191,6 +192,7 @@ void TFastStripParser::Read(TDataType type, const std::string& inputFile, int le
 void TFastStripParser::ReadText(TDataType type, std::string_view text, int level,
                                 const std::string& pageAddress, const std::string& pageFile) {
     BeginParse(Mode(), {}, level, pageAddress, pageFile);
+    ForgetLinks();
     tokenizer_.DocumentAddress = pageAddress;
     tokenizer_.ReadHTMLString(text, type);
     type_ = type;
@@ -459,8 +461,7 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
     const std::string absolute = ResolveURL(
         CleanAddress(code->GetValue()), codebaseAddress.empty() ? ResolveBase() : codebaseAddress);
     if (!rewrite) {
-        if (OnLink)
-            OnLink(*this, absolute, {}, ProposedLocalName(absolute), Level, ltEmbedded, lkNone, {});
+        if (OnLink) OnLink(*this, absolute, {}, Level, ltEmbedded, lkNone, {});
         return;
     }
     std::string localName;

@@ -174,10 +174,10 @@ void TReProcess::PrepareParser(TParseMode mode) {
                                   bool& isLocal) {
         isLocal = LookUp(address, postData, sender.ProposedLocalName(address), localName);
     };
-    parser_->OnLink = [this](TAbstractStripParser&, const std::string& address,
-                             const std::string& postData, const std::string& localName, int,
-                             TLinkType isPage, std::uint8_t kind, const std::string& actionName) {
-        LinkFound(address, postData, localName, isPage, kind, actionName);
+    parser_->OnLink = [this](TAbstractStripParser& sender, const std::string& address,
+                             const std::string& postData, int, TLinkType isPage, std::uint8_t kind,
+                             const std::string& actionName) {
+        LinkFound(address, postData, sender.ProposedLocalName(address), isPage, kind, actionName);
     };
 }
 

@@ -190,8 +190,7 @@ TEST_F(PageProcessTest, DiscoverReportsTheLinksAndPerformsTheEntrysWebAction) {
         files_.Get(index)->SetDLActionName(c.action);
         std::vector<std::string> reported;
         parser_.OnLink = [&](TAbstractStripParser&, const std::string& address, const std::string&,
-                             const std::string&, int level, std::uint8_t, std::uint8_t kind,
-                             const std::string&) {
+                             int level, std::uint8_t, std::uint8_t kind, const std::string&) {
             EXPECT_EQ(level, index);
             reported.push_back(address + " " + std::to_string(kind));
         };

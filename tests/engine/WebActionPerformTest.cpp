@@ -26,8 +26,7 @@ std::vector<Reported> Perform(const TWAFormFiller& filler, const std::string& pa
     std::vector<Reported> reported;
     parser.ParseText(pmDiscover, dtHTML, page, 0, address, "/site/search/index.html");
     parser.OnLink = [&](TAbstractStripParser&, const std::string& link, const std::string& post,
-                        const std::string&, int, std::uint8_t isPage, std::uint8_t kind,
-                        const std::string&) {
+                        int, std::uint8_t isPage, std::uint8_t kind, const std::string&) {
         reported.push_back({link, post, isPage, kind});
     };
     PerformWebAction(filler, address, parser);

@@ -73,9 +73,8 @@ TEST(StripCorpus, ADiscoverWalkBeforeTheRewriteWalkChangesNothing) {
     TFastStripParser parser;
     PointAtCorpusSite(parser);
     int links = 0;
-    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&,
-                             const std::string&, int, std::uint8_t, std::uint8_t,
-                             const std::string&) { ++links; };
+    parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&, int,
+                             std::uint8_t, std::uint8_t, const std::string&) { ++links; };
     int seen = 0;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QUILLON_HTML_CORPUS)) {

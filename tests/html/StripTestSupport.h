@@ -74,11 +74,11 @@ struct Site {
             if (isLocal) localName = sender.ProposedLocalName(address);
         };
         holdsAll = local;
-        parser.OnLink = [this](TAbstractStripParser&, const std::string& address,
-                               const std::string& postData, const std::string& localName, int level,
-                               std::uint8_t isPage, std::uint8_t kind,
-                               const std::string& actionName) {
-            reports.push_back({address, isPage, kind, localName, postData, actionName, level});
+        parser.OnLink = [this](TAbstractStripParser& sender, const std::string& address,
+                               const std::string& postData, int level, std::uint8_t isPage,
+                               std::uint8_t kind, const std::string& actionName) {
+            reports.push_back({address, isPage, kind, sender.ProposedLocalName(address), postData,
+                               actionName, level});
         };
     }
 

@@ -1,0 +1,20 @@
+#include "html/LinkMemo.h"
+
+namespace quillon {
+
+TLinkAnswer& TLinkMemo::Find(std::string_view address, const std::string& base) {
+    if (base != base_) {
+        answers_.clear();
+        base_ = base;
+    }
+    const auto found = answers_.find(address);
+    if (found != answers_.end()) return found->second;
+    return answers_.try_emplace(std::string(address)).first->second;
+}
+
+void TLinkMemo::Clear() {
+    answers_.clear();
+    base_.clear();
+}
+
+}  // namespace quillon
