@@ -184,8 +184,11 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
 }
 
 std::string SchemeOf(std::string_view link) {
-    const std::size_t colon = link.find_first_of(":/?#");
-    if (colon == std::string_view::npos || link[colon] != ':' || colon < 2) return {};
+    const auto end = std::find_if(link.begin(), link.end(), [](char c) {
+        return c == ':' || c == '/' || c == '?' || c == '#';
+    });
+    const auto colon = static_cast<std::size_t>(end - link.begin());
+    if (end == link.end() || *end != ':' || colon < 2) return {};
     const std::string_view scheme = link.substr(0, colon);
     if (!IsAsciiLetter(scheme.front()) ||
         !std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) {

@@ -22,6 +22,11 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// Browsers drop tabs and line breaks from inside an address.
+bool IsDroppedFromAddress(char c) {
+    return c == '\t' || c == '\r' || c == '\n';
+}
+
 bool HasSpace(std::string_view text) {
     return std::any_of(text.begin(), text.end(), IsHTMLSpace);
 }
@@ -61,9 +66,10 @@ bool IsWebResourceExtension(std::string_view extension) {
 // address and tabs and line breaks inside it, so "java\tscript:" is a scheme.
 std::string ValueScheme(std::string_view value) {
     const std::string_view trimmed = Trimmed(value);
-    if (trimmed.find_first_of("\t\r\n") == std::string_view::npos) return SchemeOf(trimmed);
+    if (std::none_of(trimmed.begin(), trimmed.end(), IsDroppedFromAddress))
+        return SchemeOf(trimmed);
     std::string address(trimmed);
-    std::erase_if(address, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    std::erase_if(address, IsDroppedFromAddress);
     return SchemeOf(address);
 }
 
@@ -93,7 +99,7 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
         TLog::EventLog().Write("https to: " + address);
     }
     std::replace(address.begin(), address.end(), '\\', '/');
-    std::erase_if(address, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+    std::erase_if(address, IsDroppedFromAddress);
     if (address.starts_with("//")) {
         // A network-path reference keeps the scheme of the page it is on.
         const bool secure = StartsText("https:", ResolveBase()) && !RewriteHttps;
@@ -105,8 +111,9 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
 bool TAbstractStripParser::IsClean(std::string_view value) const {
     if (value.empty()) return true;
     return !IsHTMLSpace(value.front()) && !IsHTMLSpace(value.back()) &&
-           value.find_first_of("\\\t\r\n") == std::string_view::npos && !value.starts_with("//") &&
-           !(RewriteHttps && StartsText("https://", value));
+           value.find('\\') == std::string_view::npos &&
+           std::none_of(value.begin(), value.end(), IsDroppedFromAddress) &&
+           !value.starts_with("//") && !(RewriteHttps && StartsText("https://", value));
 }
 
 bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
