@@ -134,6 +134,7 @@ void TDLEngine::QueueForParse(TClientData& job) {
     item->Files = &job.FileList;
     item->Action = job.Action;
     item->Rewrites = job.PageRewrites();
+    if (pageWorkersOn_) item->Workers = &pageWorkers_;
     parseQueue_.Push(std::move(item));
     ParseProgress();
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)

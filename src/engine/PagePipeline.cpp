@@ -5,22 +5,12 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-#include "foundation/BeneathFiles.h"
 #include "html/StripParser.h"
 
 namespace quillon {
-namespace {
-
-// The rewritten page is written beside its final name and then renamed, so
-// that a run killed while writing never leaves half a page under that name.
-constexpr std::string_view kPartSuffix = ".rewrite";
-
-}  // namespace
-
 struct TPagePipeline::TTask {
     enum TStep : std::uint8_t { stDiscover, stRewrite };
 
@@ -30,7 +20,7 @@ struct TPagePipeline::TTask {
     std::vector<TFoundLink> Links;
     // Rewrite: the local name for each link key (empty: written absolute)
     // and the record of what was answered.
-    std::unordered_map<std::string, std::string> Answers;
+    TLinkAnswers Answers;
     std::vector<std::pair<int, int>> Answered;
     bool Unanswered = false;  // the rewrite walk met a link the discover walk had not
     std::string Error;        // the step failed
@@ -157,23 +147,7 @@ void TPagePipeline::RunStep(TTask& task) {
             parser.OnLink = nullptr;  // it refers to this step's locals
             return;
         }
-        parser.OnLocalName = [&task](TAbstractStripParser&, const std::string& address,
-                                     const std::string& postData, std::string& localName,
-                                     bool& isLocal) {
-            const auto found = task.Answers.find(LinkAnswerKey(address, postData));
-            if (found == task.Answers.end()) {
-                task.Unanswered = true;
-                isLocal = false;
-                return;
-            }
-            localName = found->second;
-            isLocal = !localName.empty();
-        };
-        parser.Walk(pmRewrite);
-        if (task.Unanswered) return;
-        const std::string part = page.Name + std::string(kPartSuffix);
-        parser.Write(part);
-        TBeneathFolder(page.Site.SiteFolder).Rename(part, page.Name);
+        task.Unanswered = !RewriteWithAnswers(parser, task.Answers, page.Name);
     } catch (const std::exception& error) {
         task.Error = error.what();
     } catch (...) {

@@ -23,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kPartSuffix = ".rewrite";
+
 // The file under localName is removed only once the source has taken its
 // place, so that a missing source never costs the copy already there; rename
 // itself replaces a file under name.
@@ -156,6 +158,30 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
     if (actionName.empty()) return;
     if (const TWebAction* action = site.WebActions().Find(actionName))
         PerformWebAction(*action, entry->GetURL(), parser);
+}
+
+bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
+                        const std::string& name) {
+    bool unanswered = false;
+    parser.OnLocalName = [&answers, &unanswered](TAbstractStripParser&, const std::string& address,
+                                                 const std::string& postData,
+                                                 std::string& localName, bool& isLocal) {
+        const auto found = answers.find(LinkAnswerKey(address, postData));
+        if (found == answers.end()) {
+            unanswered = true;
+            isLocal = false;
+            return;
+        }
+        localName = found->second;
+        isLocal = !localName.empty();
+    };
+    parser.Walk(pmRewrite);
+    parser.OnLocalName = nullptr;  // it refers to this call's locals
+    if (unanswered) return false;
+    const std::string part = name + std::string(kPartSuffix);
+    parser.Write(part);
+    TBeneathFolder(parser.SiteFolder).Rename(part, name);
+    return true;
 }
 
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,

@@ -3,9 +3,10 @@
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <optional>
 
 #include "engine/PageProcess.h"
+#include "engine/PageRevisits.h"
 #include "engine/RewriteRecord.h"
 #include "engine/SiteLogs.h"
 #include "foundation/BeneathFiles.h"
@@ -167,13 +168,16 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
             localName);
     };
 
-    const std::unordered_set<int> rewritten =
-        item.Rewrites ? item.Rewrites->StillValid(site, files, parser_.RootAddress)
-                      : std::unordered_set<int>();
+    std::optional<TRewriteCheck> check;
+    if (item.Rewrites) check.emplace(*item.Rewrites, site, files, parser_.RootAddress);
+    std::optional<TPageRevisits> revisits;
+    if (check && item.Workers) revisits.emplace(*item.Workers);
     const int count = files.Count();
     int index = std::max(site.NextToParse(), 0);
     for (; index < count && !Stopping(item); ++index) {
-        ProcessEntry(site, files, index, rewritten.contains(index), outcome);
+        ProcessEntry(site, files, index, check ? &*check : nullptr,
+                     revisits ? &*revisits : nullptr, outcome);
+        if (revisits) FinishRevisits(site, files, revisits->TakeFinished(false), outcome);
         const int percent = static_cast<int>((index + 1LL) * 100 / count);
         progress_ = percent;
         if (percent - lastPosted_ > 5) {
@@ -181,6 +185,8 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
             lastPosted_ = percent;
         }
     }
+    // Every entry before index is done once its page is.
+    if (revisits) FinishRevisits(site, files, revisits->TakeFinished(true), outcome);
     outcome.NextToParse = index < count ? index : 0;
     PostProgress();
 
@@ -190,44 +196,105 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     WriteParseLog(folder, Stamp() + " Parsing complete");
 }
 
-void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, bool rewritten,
-                                TOutcome& outcome) {
+void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TRewriteCheck* check,
+                                TPageRevisits* revisits, TOutcome& outcome) {
     const std::string& folder = site.Folder();
     const TFileDataHandle entry = files.Get(index);
     const std::string localName = entry->GetLocalName();
-    if (entry->GetFilePresent()) {
-        const std::string status(FileStatusName(entry->GetStatus()));
-        WriteParseLog(folder, localName + " " + status);
+    if (!entry->GetFilePresent()) {
+        WriteParseLog(folder, "Not Success: " + entry->GetURL());
+        if (!TBeneathFolder(folder).Delete(localName + ".temp"))
+            WriteParseLog(folder, "Error deleting file: " + localName + ".temp");
+        return;
+    }
+    WriteParseLog(folder, localName + " " + std::string(FileStatusName(entry->GetStatus())));
+    if (check && check->StillValid(index)) {
+        // Its final file is what this pass would write.
         try {
-            if (rewritten) {
-                // Its final file is what this pass would write.
-                DeleteReadFile(site, localName + ".temp");
-                return;
-            }
-            PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(), localName);
+            DeleteReadFile(site, localName + ".temp");
         } catch (...) {
-            outcome.ParseErrorCode = kParseErrorCode;
-            const std::string reason = ErrorText(std::current_exception());
-            const std::string line =
-                "Parsing error: " + reason + " on " + localName + " (" + status + ")";
-            WriteParseLog(folder, line);
-            const int code = SystemErrorOf(std::current_exception());
-            if (code != 0 && code != ENOENT) {
-                // The file could not be put in place (a symbolic link or a
-                // folder in the way): never a success.
-                WriteStripLog(folder, line);
-                entry->SetStatus(FileStatus::CreateError);
-                entry->SetReasonPhrase(reason);
-            } else {
-                // Fetched again by the next continue.
-                entry->SetStatus(FileStatus::NewWaiting);
-            }
+            EntryFailed(site, *entry, std::current_exception(), outcome);
         }
         return;
     }
-    WriteParseLog(folder, "Not Success: " + entry->GetURL());
-    if (!TBeneathFolder(folder).Delete(localName + ".temp"))
-        WriteParseLog(folder, "Error deleting file: " + localName + ".temp");
+    if (check && revisits && StartRevisit(site, files, index, *check, *revisits, parser_)) return;
+    RewriteEntry(site, files, index, outcome);
+}
+
+void TParseThread::RewriteEntry(TSite& site, TFileList& files, int index, TOutcome& outcome) {
+    const TFileDataHandle entry = files.Get(index);
+    try {
+        PageProcess(site, files, parser_, pmRewrite, index, entry->GetURL(),
+                    entry->GetLocalName());
+    } catch (...) {
+        EntryFailed(site, *entry, std::current_exception(), outcome);
+    }
+}
+
+bool TParseThread::StartRevisit(const TSite& site, TFileList& files, int index,
+                                TRewriteCheck& check, TPageRevisits& revisits,
+                                const TParserSite& parserSite) {
+    const TFileDataHandle entry = files.Get(index);
+    const std::string name = FinalLocalName(site, *entry);
+    const std::string source = entry->GetLocalName() + ".temp";
+    // A file refused by the parse limit is left to the pass, which logs it.
+    if (!IsParsed(site, *entry, name, pmRewrite) ||
+        !ParseLimitRefusal(site, *entry, source, name).empty()) {
+        return false;
+    }
+    std::optional<TLinkAnswers> answers = check.FinalAnswers(index);
+    if (!answers) return false;
+    auto page = std::make_shared<TPageRevisit>();
+    page->Index = index;
+    page->Address = entry->GetURL();
+    page->Source = source;
+    page->Name = name;
+    page->Kind = FileKindOf(name);
+    page->Site = parserSite;
+    page->Answers = std::move(*answers);
+    revisits.Start(std::move(page));
+    return true;
+}
+
+void TParseThread::FinishRevisits(TSite& site, TFileList& files,
+                                  const std::vector<std::shared_ptr<TPageRevisit>>& pages,
+                                  TOutcome& outcome) {
+    for (const std::shared_ptr<TPageRevisit>& page : pages) {
+        if (page->Unanswered) {
+            // The page holds a link it was not written with: read it afresh.
+            RewriteEntry(site, files, page->Index, outcome);
+            continue;
+        }
+        const TFileDataHandle entry = files.Get(page->Index);
+        try {
+            if (page->Error) std::rethrow_exception(page->Error);
+            DeleteReadFile(site, page->Source);
+        } catch (...) {
+            EntryFailed(site, *entry, std::current_exception(), outcome);
+        }
+    }
+}
+
+void TParseThread::EntryFailed(TSite& site, PFileData& entry, std::exception_ptr error,
+                               TOutcome& outcome) {
+    const std::string& folder = site.Folder();
+    outcome.ParseErrorCode = kParseErrorCode;
+    const std::string status(FileStatusName(entry.GetStatus()));
+    const std::string reason = ErrorText(error);
+    const std::string line =
+        "Parsing error: " + reason + " on " + entry.GetLocalName() + " (" + status + ")";
+    WriteParseLog(folder, line);
+    const int code = SystemErrorOf(error);
+    if (code != 0 && code != ENOENT) {
+        // The file could not be put in place (a symbolic link or a folder in
+        // the way): never a success.
+        WriteStripLog(folder, line);
+        entry.SetStatus(FileStatus::CreateError);
+        entry.SetReasonPhrase(reason);
+    } else {
+        // Fetched again by the next continue.
+        entry.SetStatus(FileStatus::NewWaiting);
+    }
 }
 
 void TParseThread::StoreTypedNames(const TSite& site, TFileList& files, int end) {

@@ -24,16 +24,22 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/EngineHost.h"
 #include "html/StripParser.h"
 #include "sitemodel/Site.h"
 
 class QObject;
+class QThreadPool;
 
 namespace quillon {
 
+class PFileData;
 class TFileList;
+class TPageRevisits;
+struct TPageRevisit;
+class TRewriteCheck;
 class TRewriteRecord;
 
 // The parse error code a site gets when one of its files could not be processed.
@@ -48,6 +54,10 @@ struct TSiteData {
     // The pages the job rewrote as they arrived (borrowed like Files); null
     // when none were.
     const TRewriteRecord* Rewrites = nullptr;
+    // The page workers, which rewrite again the pages whose answers changed
+    // (borrowed; they outlive the engine's parse thread); null: the thread
+    // rewrites every page itself.
+    QThreadPool* Workers = nullptr;
     // Set (by RemoveForPause) to make the thread stop after the current file.
     std::atomic<bool> StopRequested{false};
 };
@@ -131,9 +141,24 @@ private:
 
     void Execute();
     void ProcessSite(TSiteData& item, TOutcome& outcome);
-    // rewritten: the page was rewritten as it arrived and holds what a
-    // rewrite would write now.
-    void ProcessEntry(TSite& site, TFileList& files, int index, bool rewritten, TOutcome& outcome);
+    // check: what the pages rewritten as they arrived still hold (none when
+    // none were); revisits: the workers that rewrite those pages again (none
+    // when the thread does it).
+    void ProcessEntry(TSite& site, TFileList& files, int index, TRewriteCheck* check,
+                      TPageRevisits* revisits, TOutcome& outcome);
+    // Rewrites the entry's page here, as it would on its own.
+    void RewriteEntry(TSite& site, TFileList& files, int index, TOutcome& outcome);
+    // Hands the entry's page to the workers when its file is read and check
+    // has the answers for its links. False when the entry is not for them.
+    static bool StartRevisit(const TSite& site, TFileList& files, int index, TRewriteCheck& check,
+                             TPageRevisits& revisits, const TParserSite& parserSite);
+    // Finishes the entries of the pages the workers are done with.
+    void FinishRevisits(TSite& site, TFileList& files,
+                        const std::vector<std::shared_ptr<TPageRevisit>>& pages,
+                        TOutcome& outcome);
+    // A file of the entry could not be processed (error being handled).
+    static void EntryFailed(TSite& site, PFileData& entry, std::exception_ptr error,
+                            TOutcome& outcome);
     // Stores every entry's typed name (ChangeExtensions) for entries 0..end-1.
     static void StoreTypedNames(const TSite& site, TFileList& files, int end);
     bool Stopping(const TSiteData& item) const;

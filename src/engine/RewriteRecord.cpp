@@ -1,6 +1,7 @@
 #include "engine/RewriteRecord.h"
 
 #include <functional>
+#include <utility>
 
 #include "engine/PageProcess.h"
 #include "sitemodel/FileLists.h"
@@ -34,37 +35,73 @@ void TRewriteRecord::AddPage(int index, std::string root, std::string name,
     pages_[index] = {std::move(root), std::move(name), std::move(answered)};
 }
 
-int TRewriteRecord::FinalAnswer(const TSite& site, TFileList& files, int key,
-                                std::vector<int>& finalAnswers) const {
-    int& answer = finalAnswers[static_cast<std::size_t>(key)];
-    if (answer >= 0) return answer;
-    const TKey& link = keys_[static_cast<std::size_t>(key)];
-    std::string localName;  // stays empty when the link is not held
-    LinkLookup(
-        site, files, link.Address, link.PostData, [&link] { return link.ProposedName; }, localName);
-    const auto found = answerIndex_.find(localName);
-    // An answer no page was written with is a change for every page that asks.
-    answer = found == answerIndex_.end() ? static_cast<int>(answers_.size()) : found->second;
-    return answer;
-}
-
-std::unordered_set<int> TRewriteRecord::StillValid(const TSite& site, TFileList& files,
-                                                   const std::string& root) const {
-    std::vector<int> finalAnswers(keys_.size(), -1);
-    std::unordered_set<int> valid = kept_;
-    for (const auto& [index, page] : pages_) {
-        if (page.Root != root || index >= files.Count()) continue;
-        if (FinalLocalName(site, *files.Get(index)) != page.Name) continue;
+TRewriteCheck::TRewriteCheck(const TRewriteRecord& record, const TSite& site, TFileList& files,
+                             std::string root)
+    : record_(record),
+      site_(site),
+      files_(files),
+      root_(std::move(root)),
+      finalAnswers_(record.keys_.size(), -1),
+      valid_(record.kept_) {
+    for (const auto& [index, page] : record_.pages_) {
+        if (Comparable(index) == nullptr) continue;
         bool same = true;
         for (const auto& [key, answer] : page.Answered) {
-            if (FinalAnswer(site, files, key, finalAnswers) != answer) {
+            if (FinalAnswer(key) != answer) {
                 same = false;
                 break;
             }
         }
-        if (same) valid.insert(index);
+        if (same) valid_.insert(index);
     }
-    return valid;
+}
+
+const TRewriteRecord::TPage* TRewriteCheck::Comparable(int index) const {
+    const auto found = record_.pages_.find(index);
+    if (found == record_.pages_.end()) return nullptr;
+    const TRewriteRecord::TPage& page = found->second;
+    if (page.Root != root_ || index >= files_.Count()) return nullptr;
+    if (FinalLocalName(site_, *files_.Get(index)) != page.Name) return nullptr;
+    return &page;
+}
+
+std::optional<TLinkAnswers> TRewriteCheck::FinalAnswers(int index) {
+    const TRewriteRecord::TPage* page = Comparable(index);
+    if (page == nullptr) return std::nullopt;
+    TLinkAnswers answers;
+    answers.reserve(page->Answered.size());
+    for (const auto& [key, answer] : page->Answered) {
+        const TRewriteRecord::TKey& link = record_.keys_[static_cast<std::size_t>(key)];
+        answers.emplace(LinkAnswerKey(link.Address, link.PostData), AnswerText(FinalAnswer(key)));
+    }
+    return answers;
+}
+
+int TRewriteCheck::FinalAnswer(int key) {
+    int& answer = finalAnswers_[static_cast<std::size_t>(key)];
+    if (answer >= 0) return answer;
+    const TRewriteRecord::TKey& link = record_.keys_[static_cast<std::size_t>(key)];
+    std::string localName;  // stays empty when the link is not held
+    LinkLookup(
+        site_, files_, link.Address, link.PostData, [&link] { return link.ProposedName; },
+        localName);
+    if (const auto found = record_.answerIndex_.find(localName);
+        found != record_.answerIndex_.end()) {
+        answer = found->second;
+        return answer;
+    }
+    // An answer no page was written with is a change for every page that asks.
+    const auto [found, added] = newAnswerIndex_.try_emplace(
+        localName, static_cast<int>(record_.answers_.size() + newAnswers_.size()));
+    if (added) newAnswers_.push_back(localName);
+    answer = found->second;
+    return answer;
+}
+
+const std::string& TRewriteCheck::AnswerText(int answer) const {
+    const auto number = static_cast<std::size_t>(answer);
+    if (number < record_.answers_.size()) return record_.answers_[number];
+    return newAnswers_[number - record_.answers_.size()];
 }
 
 std::vector<std::size_t> LookupPrints(TFileList& files) {

@@ -355,6 +355,7 @@ TEST_F(ClientDataTest, QuickUpdateRechecksOnlyPagesAndFilesNeverFetched) {
     site_.SetFirstStartAddress(web.Url("/"));
     for (bool quick : {true, false}) {
         SCOPED_TRACE(quick);
+        StopJob();  // its checkpoint writer must not write into the folder being removed
         fs::remove_all(site_.Folder());
         {
             // The list a full download left behind.

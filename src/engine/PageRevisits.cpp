@@ -1,0 +1,77 @@
+#include "engine/PageRevisits.h"
+
+#include <QThreadPool>
+#include <utility>
+
+namespace quillon {
+
+struct TPageRevisits::TShared {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int UnderWay = 0;  // handed over and not taken back
+    std::vector<std::shared_ptr<TPageRevisit>> Finished;
+    // Parsers keep their memory from page to page.
+    std::vector<std::unique_ptr<TFastStripParser>> Parsers;
+};
+
+TPageRevisits::TPageRevisits(QThreadPool& workers)
+    : workers_(workers),
+      shared_(std::make_shared<TShared>()),
+      limit_(2 * workers.maxThreadCount() + 1) {}
+
+TPageRevisits::~TPageRevisits() {
+    TakeFinished(true);
+}
+
+void TPageRevisits::Start(std::shared_ptr<TPageRevisit> page) {
+    {
+        std::unique_lock lock(shared_->Mutex);
+        shared_->Changed.wait(lock, [this] {
+            return shared_->UnderWay - static_cast<int>(shared_->Finished.size()) < limit_;
+        });
+        ++shared_->UnderWay;
+    }
+    workers_.start([shared = shared_, page = std::move(page)] {
+        Run(*shared, *page);
+        const std::lock_guard lock(shared->Mutex);
+        shared->Finished.push_back(page);
+        shared->Changed.notify_all();
+    });
+}
+
+void TPageRevisits::Run(TShared& shared, TPageRevisit& page) {
+    std::unique_ptr<TFastStripParser> parser;
+    {
+        const std::lock_guard lock(shared.Mutex);
+        if (!shared.Parsers.empty()) {
+            parser = std::move(shared.Parsers.back());
+            shared.Parsers.pop_back();
+        }
+    }
+    if (!parser) parser = std::make_unique<TFastStripParser>();
+    try {
+        static_cast<TParserSite&>(*parser) = page.Site;
+        parser->Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
+        page.Unanswered = !RewriteWithAnswers(*parser, page.Answers, page.Name);
+    } catch (...) {
+        page.Error = std::current_exception();
+    }
+    const std::lock_guard lock(shared.Mutex);
+    shared.Parsers.push_back(std::move(parser));
+}
+
+std::vector<std::shared_ptr<TPageRevisit>> TPageRevisits::TakeFinished(bool all) {
+    std::unique_lock lock(shared_->Mutex);
+    if (all) {
+        shared_->Changed.wait(lock, [this] {
+            return static_cast<int>(shared_->Finished.size()) == shared_->UnderWay;
+        });
+    }
+    std::vector<std::shared_ptr<TPageRevisit>> finished;
+    finished.swap(shared_->Finished);
+    shared_->UnderWay -= static_cast<int>(finished.size());
+    shared_->Changed.notify_all();
+    return finished;
+}
+
+}  // namespace quillon

@@ -1,0 +1,65 @@
+#pragma once
+
+// TPageRevisits: the parse pass's rewrites of pages on the page workers. The
+// parse thread hands over a page together with the final answer for each of
+// its links; a worker reads the page, rewrites it and puts it in place, and
+// the parse thread takes the finished pages back to finish their entries.
+// Every member is called from the parse thread; the workers touch nothing but
+// their own page. The workers are borrowed and must outlive the revisits; the
+// destructor waits for the pages under way.
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/PageProcess.h"
+#include "engine/RewriteRecord.h"
+#include "html/StripParser.h"
+
+class QThreadPool;
+
+namespace quillon {
+
+// A page to rewrite, and what became of it.
+struct TPageRevisit {
+    int Index = 0;
+    std::string Address;
+    std::string Source;  // "<local name>.temp"
+    std::string Name;    // the final name
+    TFileKind Kind = TFileKind::Page;
+    TParserSite Site;
+    TLinkAnswers Answers;
+
+    // The rewrite met a link Answers lacks; nothing was written.
+    bool Unanswered = false;
+    std::exception_ptr Error;
+};
+
+class TPageRevisits {
+public:
+    explicit TPageRevisits(QThreadPool& workers);
+    ~TPageRevisits();
+    TPageRevisits(const TPageRevisits&) = delete;
+    TPageRevisits& operator=(const TPageRevisits&) = delete;
+
+    // Hands page over; waits first while a few pages a worker are under way,
+    // so that the memory stays that of a few pages.
+    void Start(std::shared_ptr<TPageRevisit> page);
+    // The pages finished since the last call; with all, after waiting for
+    // every page handed over.
+    std::vector<std::shared_ptr<TPageRevisit>> TakeFinished(bool all);
+
+private:
+    struct TShared;
+    static void Run(TShared& shared, TPageRevisit& page);
+
+    QThreadPool& workers_;
+    std::shared_ptr<TShared> shared_;
+    int limit_;
+};
+
+}  // namespace quillon
