@@ -1,5 +1,6 @@
 #include "sitemodel/SafePaths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -147,6 +148,29 @@ void FitIntoLength(std::vector<std::string>& components, std::size_t budget) {
     components.push_back(std::move(tail));
 }
 
+// Whether path comes out of FileComponents and FitIntoLength unchanged: '/'
+// between components that need no change (no control byte, within their
+// length), a name at the end, and within budget bytes. Most names asked for
+// were made here before, so they are taken as they are.
+bool IsPlainPath(std::string_view path, std::size_t budget) {
+    if (path.size() > budget) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            if (path[i] == '\\' || static_cast<unsigned char>(path[i]) < 32) return false;
+            continue;
+        }
+        const std::string_view component = path.substr(start, i - start);
+        const bool last = i == path.size();
+        if (component.empty() || component == "." || component == ".." ||
+            component.size() > (last ? kMaxFileNameLength : kMaxNameLength)) {
+            return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string SafeLocalName(std::string_view siteFolder, std::string_view candidate) {
@@ -160,9 +184,14 @@ std::string SafeLocalName(std::string_view siteFolder, std::string_view candidat
         candidate.remove_prefix(base.size());
     }
 
-    std::vector<std::string> components = FileComponents(candidate);
     const std::size_t pathLength = kMaxPathLength - kNameSuffixRoom;
-    FitIntoLength(components, pathLength > result.size() ? pathLength - result.size() : 0);
+    const std::size_t budget = pathLength > result.size() ? pathLength - result.size() : 0;
+    // Separators at the start stand for no component.
+    const std::string_view below =
+        candidate.substr(std::min(candidate.find_first_not_of('/'), candidate.size()));
+    if (IsPlainPath(below, budget)) return result.append(below);
+    std::vector<std::string> components = FileComponents(candidate);
+    FitIntoLength(components, budget);
     result += Join(components, 0, components.size());
     return result;
 }
