@@ -32,7 +32,8 @@ class QThreadPool;
 
 namespace quillon {
 
-// A link a discover walk reported (the arguments of OnLink).
+// A link a discover walk reported: the arguments of OnLink and the local name
+// proposed for its address.
 struct TFoundLink {
     std::string Address, PostData, LocalName, ActionName;
     int Level = 0;
