@@ -1,9 +1,12 @@
 #include "html/FastHTMLParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -82,12 +85,50 @@ void TFastHTMLParser::ReadHTMLStream(std::istream& stream, TDataType type) {
 }
 
 void TFastHTMLParser::ReadHTMLFile(const std::string& fileName, TDataType type) {
-    std::ifstream stream(fileName, std::ios::binary);
-    if (!stream) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         const int code = errno;
         throw EOSError("Cannot open file \"" + fileName + "\": " + std::strerror(code), code);
     }
-    ReadHTMLStream(stream, type);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    Clear();
+    if (!ReadFileText(fd)) {
+        throw Exception("TFastHTMLParser.ReadHTMLStream: error reading the stream");
+    }
+    ReadText(type);
+}
+
+// A regular file is read up to the size it has when opened (bytes added
+// meanwhile are left out); anything else, and a file that says it is empty
+// (as those of /proc do), up to its end.
+bool TFastHTMLParser::ReadFileText(int fd) {
+    struct stat status {};
+    const bool sized = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (sized) {
+        CheckTextLength(static_cast<std::size_t>(status.st_size));
+        text_.resize(static_cast<std::size_t>(status.st_size));
+    }
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == text_.size()) {
+            if (sized) break;
+            text_.resize(filled + kReadChunk);
+        }
+        const ssize_t count = ::read(fd, text_.data() + filled, text_.size() - filled);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            text_.resize(filled);
+            return false;
+        }
+        filled += static_cast<std::size_t>(count);
+        CheckTextLength(filled);
+    }
+    text_.resize(filled);
+    return true;
 }
 
 void TFastHTMLParser::ReadHTMLString(std::string_view text, TDataType type) {
@@ -265,7 +306,7 @@ int TFastHTMLParser::ReadHTMLTag(int position) {
     TTagData& tag = AppendTag(closing ? ttClosing : ttOpening);
     tag.Offset = position;
     const int nameEnd = ReadHTMLTagName(text_, p);
-    tag.NameID = names_.Register(Slice(p, nameEnd - p));
+    tag.NameID = NameNumber(p, nameEnd);
     p = nameEnd;
     for (;;) {
         p = ReadSpaces(text_, p);
@@ -294,7 +335,7 @@ int TFastHTMLParser::ReadHTMLParam(TTagData& tag, int position) {
     param.Offset = position;
     const int nameEnd = ReadParamName(text_, position);
     param.NameLength = nameEnd - position;
-    param.NameID = names_.Register(Slice(position, param.NameLength));
+    param.NameID = NameNumber(position, nameEnd);
 
     int p = ReadSpaces(text_, nameEnd);
     if (p < end && At(p) == '=') {
@@ -326,7 +367,9 @@ int TFastHTMLParser::ReadHTMLParam(TTagData& tag, int position) {
 }
 
 // The strings of event attributes and the urls of style attributes, each
-// kept as the SubParams of its attribute.
+// kept as the SubParams of its attribute. Nothing has been edited yet, so the
+// store holds the attributes in document order; the entries of script and
+// style records among them have no name and are passed over.
 void TFastHTMLParser::ReadAttributeValues() {
     const TIdentifiers& identifiers = ParseFactory().Identifiers();
     const auto count = static_cast<std::size_t>(identifiers.Count());
@@ -335,25 +378,24 @@ void TFastHTMLParser::ReadAttributeValues() {
     }
     // The records made from here on are the values' own, not in the tag list.
     listEnd_ = tagStore_.Count();
-    for (std::size_t t = 0; t < listEnd_; ++t) {
-        const TTagData& tag = tagStore_.At(t);
-        if (tag.TagType > ttClosed) continue;
-        for (int i = 0; i < tag.ParamCount(); ++i) {
-            TParamData* param = &tag.Param(i);
-            if (param->ValueOffset < 0) continue;
-            const int start = param->ValueOffset;
-            const int bound = start + param->ValueLength;
-            const char quote = param->QuoteChar;
-            const auto id = static_cast<std::size_t>(param->NameID);
-            TTagData* record = nullptr;
-            const auto number = static_cast<std::int32_t>(tagStore_.Count());
-            if (id < eventNames_.size() && eventNames_[id]) {
-                ScriptRegion(start, quote == '"' ? 3 : 2, bound, record);
-            } else if (param->NameID == styleID_) {
-                CSSRegion(start, quote == '"' ? 3 : quote == '\'' ? 2 : 4, bound, record);
-            }
-            if (record) param->SetSubParams(number);
+    const std::size_t params = paramStore_.Count();
+    for (std::size_t n = 0; n < params; ++n) {
+        TParamData& param = paramStore_.At(n);
+        if (param.ValueOffset < 0 || param.NameID < 0) continue;
+        const auto id = static_cast<std::size_t>(param.NameID);
+        const bool event = id < eventNames_.size() && eventNames_[id];
+        if (!event && param.NameID != styleID_) continue;
+        const int start = param.ValueOffset;
+        const int bound = start + param.ValueLength;
+        const char quote = param.QuoteChar;
+        TTagData* record = nullptr;
+        const auto number = static_cast<std::int32_t>(tagStore_.Count());
+        if (event) {
+            ScriptRegion(start, quote == '"' ? 3 : 2, bound, record);
+        } else {
+            CSSRegion(start, quote == '"' ? 3 : quote == '\'' ? 2 : 4, bound, record);
         }
+        if (record) param.SetSubParams(number);
     }
 }
 

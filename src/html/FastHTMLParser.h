@@ -132,6 +132,9 @@ public:
     // State=msOld" for a tag record whose State was changed.
     void WriteHTMLStream(std::ostream& stream) const;
     std::string WriteHTMLString() const;
+    // To the descriptor, in few write calls; 0, or the system's error code of
+    // the write that failed.
+    int WriteHTMLFile(int fd) const;
 
     // A debug listing of the text and every record, lines ending in CR LF.
     void Dump(std::ostream& stream) const;
@@ -146,8 +149,15 @@ private:
     friend class TParamData;
 
     char At(int position) const { return text_[static_cast<std::size_t>(position - 1)]; }
+    // The identifier of the name from start up to end, both inside the text.
+    std::int32_t NameNumber(int start, int end) {
+        return names_.Register(std::string_view(text_).substr(
+            static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)));
+    }
     [[noreturn]] static void ThrowTagIndex();
     void CheckTextLength(std::size_t length) const;
+    // The whole file open as fd into the text; false on a read error.
+    bool ReadFileText(int fd);
     void ReadText(TDataType type);  // the reader for the type, then the plug-ins
     void ReadHTML();
     void ReadAttributeValues();

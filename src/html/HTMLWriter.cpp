@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
 #include "html/FastHTMLParser.h"
 #include "html/Identifiers.h"
 
@@ -174,6 +175,32 @@ void TFastHTMLParser::WriteHTMLStream(std::ostream& stream) const {
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
     THTMLWriter<decltype(out)>(text_, out).WriteDocument(*this);
+}
+
+int TFastHTMLParser::WriteHTMLFile(int fd) const {
+    // Runs are gathered and written a buffer at a time; one as large as the
+    // buffer goes out directly. After a failed write nothing more is written.
+    constexpr std::size_t kBufferSize = 64 * 1024;
+    std::string buffer;
+    buffer.reserve(kBufferSize);
+    int error = 0;
+    auto write = [&](std::string_view bytes) {
+        if (error == 0) error = WriteAllBytes(fd, bytes);
+    };
+    auto out = [&](std::string_view bytes) {
+        if (buffer.size() + bytes.size() > kBufferSize) {
+            write(buffer);
+            buffer.clear();
+        }
+        if (bytes.size() >= kBufferSize) {
+            write(bytes);
+        } else {
+            buffer.append(bytes);
+        }
+    };
+    THTMLWriter<decltype(out)>(text_, out).WriteDocument(*this);
+    write(buffer);
+    return error;
 }
 
 std::string TFastHTMLParser::WriteHTMLString() const {

@@ -1,5 +1,6 @@
 #include "html/Identifiers.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace quillon {
@@ -7,19 +8,6 @@ namespace {
 
 // The table starts with room for this many names, as most pages use fewer.
 constexpr std::size_t kInitialSize = 200;
-
-unsigned char LowerByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && LowerByte(a[i]) != LowerByte(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -56,15 +44,10 @@ const std::string& TIdentifiers::Name(std::int32_t id) const {
     return names_[static_cast<std::size_t>(id)];
 }
 
-std::int32_t TIdentifierCache::Register(std::string_view name) {
-    // Length and the case-folded first and last bytes spread names well enough
-    // for the few dozen distinct names of a page.
-    std::size_t slot = name.size();
-    if (!name.empty()) slot = slot * 31 + LowerByte(name.front()) * 7 + LowerByte(name.back());
-    Entry& entry = entries_[slot & (kSize - 1)];
-    if (entry.name && EqualIgnoringCase(*entry.name, name)) return entry.id;
+std::int32_t TIdentifierCache::Fill(Entry& entry, std::string_view name) {
     entry.id = identifiers_.Register(name);
-    entry.name = &identifiers_.Name(entry.id);
+    entry.length = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), entry.bytes);
     return entry.id;
 }
 

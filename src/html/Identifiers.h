@@ -42,21 +42,56 @@ private:
 };
 
 // A per-owner front for the shared table that answers repeated look-ups of
-// the same names without taking the table's lock. Entries never go stale,
-// because numbers and stored names never change. Not thread-safe; each parser
-// keeps its own.
+// the same names without taking the table's lock. It is keyed on the exact
+// bytes of a name, so that a hit costs one short comparison; each spelling of
+// a name takes its own entry and only a miss goes to the table, which ignores
+// case. Entries never go stale, because numbers never change. Not thread-safe;
+// each parser keeps its own.
 class TIdentifierCache {
 public:
     explicit TIdentifierCache(TIdentifiers& identifiers) : identifiers_(identifiers) {}
 
-    std::int32_t Register(std::string_view name);
+    // Here, as the reader calls it for every tag and attribute name.
+    std::int32_t Register(std::string_view name) {
+        if (name.size() > kLongestName) [[unlikely]]
+            return identifiers_.Register(name);
+        Entry& entry = EntryFor(name);
+        if (entry.id >= 0 && entry.length == name.size() && SameBytes(entry.bytes, name)) {
+            return entry.id;
+        }
+        return Fill(entry, name);
+    }
 
 private:
+    // Longer names, rare in HTML, always go to the table.
+    static constexpr std::size_t kLongestName = 27;
     struct Entry {
-        const std::string* name = nullptr;
-        std::int32_t id = -1;
+        std::int32_t id = -1;  // -1: empty
+        std::uint8_t length = 0;
+        char bytes[kLongestName];
     };
+    static_assert(sizeof(Entry) == 32);
     static constexpr std::size_t kSize = 256;  // a power of two
+
+    // Length and the first and last bytes spread names well enough for the
+    // few dozen distinct names of a page.
+    Entry& EntryFor(std::string_view name) {
+        std::size_t slot = name.size();
+        if (!name.empty()) {
+            slot = slot * 31 + static_cast<unsigned char>(name.front()) * 7 +
+                   static_cast<unsigned char>(name.back());
+        }
+        return entries_[slot & (kSize - 1)];
+    }
+    // Names are a few bytes long: a plain loop beats a call to memcmp.
+    static bool SameBytes(const char* stored, std::string_view name) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (stored[i] != name[i]) return false;
+        }
+        return true;
+    }
+    // Looks the name up in the table and keeps it in entry.
+    std::int32_t Fill(Entry& entry, std::string_view name);
 
     TIdentifiers& identifiers_;
     Entry entries_[kSize];

@@ -2,13 +2,12 @@
 // rewrite links.
 
 #include <fcntl.h>
-#include <ext/stdio_filebuf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -209,15 +208,17 @@ void TFastStripParser::Walk(TParseMode mode) {
 // rewritten in place.
 void TFastStripParser::Write(const std::string& pageFile) {
     const std::string output = WithoutFilePrefix(pageFile);
-    // Never through a symbolic link below the site folder; the buffer owns
-    // the descriptor and closes it.
-    __gnu_cxx::stdio_filebuf<char> buffer(
-        TBeneathFolder(SiteFolder).Open(output, O_WRONLY | O_CREAT | O_TRUNC), std::ios::out);
-    std::ostream stream(&buffer);
-    tokenizer_.WriteHTMLStream(stream);
-    stream.flush();
-    if (!stream || buffer.close() == nullptr) {
-        const int code = errno;
+    // Never through a symbolic link below the site folder.
+    const int fd = TBeneathFolder(SiteFolder).Open(output, O_WRONLY | O_CREAT | O_TRUNC);
+    int code = 0;
+    try {
+        code = tokenizer_.WriteHTMLFile(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0) {
         throw EOSError("Cannot write file \"" + output + "\": " + std::strerror(code), code);
     }
 }

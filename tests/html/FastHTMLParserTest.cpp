@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <sstream>
 #include <string>
@@ -241,6 +242,42 @@ TEST(FastHTMLParser, ReadsStreamsFromTheirStartAndFiles) {
     parser.ReadHTMLFile(file, dtCSS);
     EXPECT_EQ(Values(parser.Tag(0)), std::vector<std::string>{"a.png"});
     EXPECT_THROW(parser.ReadHTMLFile(folder.Path("missing.html"), dtHTML), EOSError);
+}
+
+// A file is read whole whatever the size of the page before it, also one the
+// kernel gives a size of 0 (those of /proc).
+TEST(FastHTMLParser, ReadsFilesWhole) {
+    TFastHTMLParser parser;
+    testing::TempFolder folder;
+    parser.ReadHTMLFile(folder.Write("long.html", std::string(200'000, 'x') + "<a>"), dtHTML);
+    EXPECT_EQ(parser.Length(), 200'003);
+    EXPECT_EQ(parser.TagCount(), 1);
+    parser.ReadHTMLFile(folder.Write("short.html", "<b><c>"), dtHTML);
+    EXPECT_EQ(parser.Text(), "<b><c>");
+    EXPECT_EQ(parser.TagCount(), 2);
+    parser.ReadHTMLFile(folder.Write("empty.html", ""), dtHTML);
+    EXPECT_EQ(parser.Length(), 0);
+    EXPECT_EQ(parser.TagCount(), 0);
+    parser.ReadHTMLFile("/proc/self/status", dtHTML);
+    EXPECT_TRUE(parser.Text().starts_with("Name:")) << parser.Text();
+}
+
+// A file that cannot be opened leaves the previous reading as it was.
+TEST(FastHTMLParser, FileErrors) {
+    TFastHTMLParser parser;
+    testing::TempFolder folder;
+    parser.ReadHTMLString("<a>", dtHTML);
+    const std::string missing = folder.Path("missing.html");
+    try {
+        parser.ReadHTMLFile(missing, dtHTML);
+        ADD_FAILURE() << "no error";
+    } catch (const EOSError& error) {
+        EXPECT_STREQ(error.what(),
+                     ("Cannot open file \"" + missing + "\": No such file or directory").c_str());
+        EXPECT_EQ(error.ErrorCode(), ENOENT);
+    }
+    EXPECT_EQ(parser.TagCount(), 1);
+    EXPECT_THROW(parser.ReadHTMLFile(folder.Root(), dtHTML), Exception);
 }
 
 TEST(FastHTMLParser, RefusesTextsOfTwoGigabytes) {

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -8,6 +11,7 @@
 #include "foundation/Exceptions.h"
 #include "html/FastHTMLParser.h"
 #include "html/Identifiers.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -228,6 +232,32 @@ TEST(HTMLWriter, WritesExactlyTheChanges) {
         parser.WriteHTMLStream(stream);
         EXPECT_EQ(stream.str(), c.expected) << c.name;
     }
+}
+
+// A file gets the bytes written to memory, from runs smaller and larger than
+// the writer's buffer alike; a descriptor that refuses writes gives its error.
+TEST(HTMLWriter, WritesFilesAsStrings) {
+    std::string page;
+    for (int i = 0; i < 20'000; ++i) page += "<a href=x>";
+    page += std::string(100'000, 't') + "<a href=x>" + std::string(70'000, 'u');
+    TFastHTMLParser parser;
+    parser.ReadHTMLString(page, dtHTML);
+    for (int i = 0; i < parser.TagCount(); i += 3) P(parser, i, 0).SetValue("yy");
+    P(parser, parser.TagCount() - 1, 0).SetValue("zz");
+
+    testing::TempFolder folder;
+    const std::string path = folder.Path("page.html");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(parser.WriteHTMLFile(fd), 0);
+    ::close(fd);
+    const std::string written = folder.Read("page.html");
+    EXPECT_EQ(written.size(), page.size() + 2 * 6'668);  // "x" became "yy "
+    EXPECT_EQ(written, parser.WriteHTMLString());
+
+    const int readOnly = ::open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(parser.WriteHTMLFile(readOnly), EBADF);
+    ::close(readOnly);
 }
 
 TEST(HTMLWriter, ValuesAndStates) {

@@ -91,5 +91,24 @@ TEST(Identifiers, CacheAgreesWithTheTable) {
     EXPECT_EQ(cache.Register("brand-new"), 1000);
 }
 
+// The cache keeps names by their bytes up to a length, the table beyond it;
+// the empty name and the longest ones get their numbers in every spelling.
+TEST(Identifiers, CacheTakesNamesOfEveryLength) {
+    TIdentifiers identifiers;
+    TIdentifierCache cache(identifiers);
+    const std::string names[] = {"", "a", std::string(27, 'b'), std::string(28, 'b'),
+                                 std::string(300, 'c')};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            const std::int32_t number = cache.Register(name);
+            ASSERT_EQ(number, identifiers.Find(name)) << name.size();
+            std::string upper = name;
+            for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+            ASSERT_EQ(cache.Register(upper), number) << name.size();
+        }
+    }
+    EXPECT_EQ(identifiers.Count(), 5);
+}
+
 }  // namespace
 }  // namespace quillon

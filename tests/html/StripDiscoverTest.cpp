@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -219,6 +220,31 @@ TEST(StripParseFiles, FileErrorsReachTheCaller) {
     const std::string input = folder.Write("in.html", "<p>");
     EXPECT_THROW(site.parser.Parse(pmRewrite, input, 0, kPage, folder.Path("no/such/out.html")),
                  EOSError);
+}
+
+// The page is never written through a symbolic link, and a failed write
+// names the file and the system's reason.
+TEST(StripParseFiles, WritesOnlyBelowTheSiteFolderAndReportsFailures) {
+    testing::TempFolder folder;
+    Site site;
+    site.parser.SiteFolder = folder.Root() + "site";
+    std::filesystem::create_directory(folder.Path("site"));
+    const std::string outside = folder.Write("outside.html", "kept");
+    std::filesystem::create_symlink(outside, folder.Path("site/page.html"));
+    const std::string input = folder.Write("in.html", "<p>");
+    EXPECT_THROW(site.parser.Parse(pmRewrite, input, 0, kPage, folder.Path("site/page.html")),
+                 EOSError);
+    EXPECT_EQ(folder.Read("outside.html"), "kept");
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    site.parser.SiteFolder = "/dev";
+    try {
+        site.parser.Parse(pmRewrite, input, 0, kPage, "/dev/full");
+        ADD_FAILURE() << "no error";
+    } catch (const EOSError& error) {
+        EXPECT_STREQ(error.what(), "Cannot write file \"/dev/full\": No space left on device");
+        EXPECT_EQ(error.ErrorCode(), ENOSPC);
+    }
 }
 
 TEST(StripParseFiles, DialProtectLinkIsRelativeToThePage) {
