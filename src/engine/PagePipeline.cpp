@@ -172,10 +172,16 @@ void TPagePipeline::TakeFinished() {
 
 void TPagePipeline::Drain() {
     draining_ = true;
+    std::vector<std::unique_ptr<TFastStripParser>> idle;
     for (;;) {
         TakeFinished();
         std::unique_lock lock(shared_->Mutex);
-        if (InFlight() == 0) return;
+        if (InFlight() == 0) {
+            // The parsers give back the memory of their last pages; the parse
+            // pass that follows brings its own.
+            idle.swap(shared_->Parsers);
+            return;
+        }
         shared_->Changed.wait(lock, [this] { return !shared_->Finished.empty(); });
     }
 }

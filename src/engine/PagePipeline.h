@@ -80,7 +80,8 @@ public:
     bool Idle() const;
     // Brings every page handed in to the end of its discover walk and admits
     // its links, waiting for the workers; a page not rewritten yet is left to
-    // the parse pass. Pages handed in later are not rewritten either.
+    // the parse pass. Pages handed in later are not rewritten either. The
+    // parsers kept for later pages are freed.
     void Drain();
 
     // The pages whose links are not admitted yet: a copy of the file list

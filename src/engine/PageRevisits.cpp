@@ -17,7 +17,7 @@ struct TPageRevisits::TShared {
 TPageRevisits::TPageRevisits(QThreadPool& workers)
     : workers_(workers),
       shared_(std::make_shared<TShared>()),
-      limit_(2 * workers.maxThreadCount() + 1) {}
+      limit_(workers.maxThreadCount()) {}
 
 TPageRevisits::~TPageRevisits() {
     TakeFinished(true);

@@ -46,8 +46,8 @@ public:
     TPageRevisits(const TPageRevisits&) = delete;
     TPageRevisits& operator=(const TPageRevisits&) = delete;
 
-    // Hands page over; waits first while a few pages a worker are under way,
-    // so that the memory stays that of a few pages.
+    // Hands page over; waits first while every worker has a page, so that
+    // the memory stays that of a page a worker.
     void Start(std::shared_ptr<TPageRevisit> page);
     // The pages finished since the last call; with all, after waiting for
     // every page handed over.
