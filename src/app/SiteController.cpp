@@ -133,11 +133,17 @@ void TSiteController::UseClock(TSite& site) {
 }
 
 TSite* TSiteController::SiteNamed(std::string_view name) {
+    const std::vector<TSite*> named = SitesNamed(name);
+    return named.empty() ? nullptr : named.front();
+}
+
+std::vector<TSite*> TSiteController::SitesNamed(std::string_view name) {
+    std::vector<TSite*> named;
     for (int i = 0; i < sites_->Count(); ++i) {
         TSite& site = sites_->Item(i);
-        if (SameText(site.Name(), name)) return &site;
+        if (SameText(site.Name(), name)) named.push_back(&site);
     }
-    return nullptr;
+    return named;
 }
 
 void TSiteController::SaveSitesFile() {

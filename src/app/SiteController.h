@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/PasswordKeyring.h"
 #include "app/SiteOutcome.h"
@@ -85,6 +86,9 @@ public:
 
     // The first site whose name is name, ignoring case; nullptr when none.
     TSite* SiteNamed(std::string_view name);
+    // Every site whose name is name, ignoring case, in list order. A sites
+    // file from an older version may hold several.
+    std::vector<TSite*> SitesNamed(std::string_view name);
 
     // Saves "Sites.dat", the site passwords going to the desktop's keyring
     // when there is one (TSitePasswords). A failure shows "Error writing site
@@ -121,6 +125,9 @@ public:
     // "Unable to find site or group: <text>". A start that raises shows
     // "Error: <message>" and the next site is tried. Returns how many started.
     int DownloadByName(std::string text);
+    // One site of DownloadByName, with its status messages; true when it
+    // started.
+    bool DownloadUnattended(TSite& site);
     // Starts every site whose scheduled time has come (several in one pass);
     // a failing start ends the pass.
     void StartScheduledSites(bool unattended);

@@ -105,19 +105,23 @@ int TSiteController::DownloadByName(std::string text) {
         if (!SameText(site.Name(), text) && (group == nullptr || !SameText(group->Name, text)))
             continue;
         found = true;
-        ui_.StatusMessage("Downloading site: " + site.Name());
-        bool ok = false;
-        try {
-            ok = DoGo(&site, true);
-        } catch (const std::exception& error) {
-            // One site failing to start does not keep the others of a group back.
-            ui_.StatusMessage(std::string("Error: ") + error.what());
-        }
-        ui_.StatusMessage(ok ? "Download complete" : "Error: Unable to download site");
-        if (ok) ++started;
+        if (DownloadUnattended(site)) ++started;
     }
     if (!found) ui_.StatusMessage("Unable to find site or group: " + text);
     return started;
+}
+
+bool TSiteController::DownloadUnattended(TSite& site) {
+    ui_.StatusMessage("Downloading site: " + site.Name());
+    bool ok = false;
+    try {
+        ok = DoGo(&site, true);
+    } catch (const std::exception& error) {
+        // One site failing to start does not keep the others of a group back.
+        ui_.StatusMessage(std::string("Error: ") + error.what());
+    }
+    ui_.StatusMessage(ok ? "Download complete" : "Error: Unable to download site");
+    return ok;
 }
 
 void TSiteController::StartScheduledSites(bool unattended) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <filesystem>
+#include <vector>
 
 #include "app/SiteController.h"
 #include "cli/Console.h"
@@ -47,7 +48,14 @@ TCliSession::TCliSession(TSiteController& controller, TTerminalUi& ui, TProgress
 }
 
 TSite& TCliSession::FindSite(const std::string& nameOrFolder) {
-    if (TSite* site = Controller.SiteNamed(nameOrFolder)) return *site;
+    const std::vector<TSite*> named = Controller.SitesNamed(nameOrFolder);
+    if (named.size() == 1) return *named.front();
+    if (named.size() > 1) {
+        std::string folders;
+        for (const TSite* site : named) folders += (folders.empty() ? "" : ", ") + site->Folder();
+        throw ECommandFailed(std::to_string(named.size()) + " sites are named \"" + nameOrFolder +
+                             "\" (folders " + folders + "); name the one you mean by its folder");
+    }
     std::error_code error;
     if (!nameOrFolder.empty() && std::filesystem::is_directory(nameOrFolder, error)) {
         const std::string folder =

@@ -58,7 +58,8 @@ public:
     bool SettingsFailed = false;
 
     // The site named so (ignoring case), else the site of that folder.
-    // Raises ECommandFailed ("no site named ...").
+    // Raises ECommandFailed when no site or several sites have the name (an
+    // older sites file may hold two; their folders tell them apart).
     TSite& FindSite(const std::string& nameOrFolder);
 
     // Runs the event loop until no site download is left. The first Ctrl-C

@@ -153,6 +153,8 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string&) { l.Site.HttpLogin = true; }},
         {"--category", true, ogSite,
          [](TCommandLine& l, const std::string& v) { l.Site.Category = v; }},
+        {"--into-existing", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.IntoExisting = true; }},
         {"--password-file", true, ogPasswordFile,
          [](TCommandLine& l, const std::string& v) { l.PasswordFile = v; }},
         {"--url", true, ogImport, [](TCommandLine& l, const std::string& v) { l.Url = v; }},

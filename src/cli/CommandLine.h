@@ -59,6 +59,8 @@ struct TSiteOptions {
     std::optional<std::string> LoginUrl;
     bool HttpLogin = false;
     std::optional<std::string> Category;
+    // The folder may hold other files (the site's own never replace them).
+    bool IntoExisting = false;
 };
 
 struct TCommandLine {

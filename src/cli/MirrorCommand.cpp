@@ -1,6 +1,7 @@
 #include "cli/MirrorCommand.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "app/SiteController.h"
 #include "cli/CliSession.h"
@@ -12,17 +13,45 @@
 #include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
+#include "sitemodel/NewSiteNames.h"
+#include "sitemodel/SafePaths.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The folder named on the command line, else a new one below DefaultRoot
+// for the site's name.
 std::string SiteFolderOf(const TCommandLine& line, const std::string& name) {
     if (line.Arguments.size() > 1)
         return WithTrailingSlash(fs::absolute(line.Arguments[1]).lexically_normal().string());
     const std::string& root = Settings().DefaultRoot;
-    return (root.empty() ? "/" : WithTrailingSlash(root)) + name + "/";
+    return WithTrailingSlash(NewSiteFolder(root.empty() ? "/" : root, name));
+}
+
+// Whether the folder holds anything; a folder that cannot be read counts as
+// holding something.
+bool HoldsAnything(const std::string& folder) {
+    std::error_code error;
+    if (!fs::exists(folder, error)) return false;
+    return !fs::is_directory(folder, error) || !fs::is_empty(folder, error) || error;
+}
+
+// A folder that is no known site's must be new or empty: a download into it
+// would mix the site's files with what is there.
+void RefuseUsedFolder(const std::string& folder) {
+    if (!HoldsAnything(folder)) return;
+    std::error_code ignored;
+    if (fs::exists(folder + std::string(kSiteDataSubfolder) + "Quillon.dat", ignored)) {
+        throw ECommandFailed("the folder " + folder +
+                             " holds a site copy that is not in the site list; add it with: "
+                             "quillon open-site " +
+                             folder);
+    }
+    throw ECommandFailed("the folder " + folder +
+                         " is not empty; choose a new or empty folder for the site, or give "
+                         "--into-existing to download into it without replacing its files");
 }
 
 std::string PasswordOf(const TCommandLine& line) {
@@ -78,7 +107,8 @@ void Withdraw(TCliSession& session, TSite& site, bool folderExisted) {
     fs::remove(folder, ignored);  // only when empty
 }
 
-int Download(TCliSession& session, TSite& site, bool folderExisted) {
+// Downloads site attended; onNotStarted runs when the download did not start.
+int Download(TCliSession& session, TSite& site, const std::function<void()>& onNotStarted) {
     const std::string name = site.Name();
     const int id = site.Id;
     session.Ui.SetSubject(name);
@@ -86,11 +116,11 @@ int Download(TCliSession& session, TSite& site, bool folderExisted) {
     try {
         started = session.Controller.DoGo(&site, false);
     } catch (const std::exception& error) {
-        Withdraw(session, site, folderExisted);
+        onNotStarted();
         throw ECommandFailed(name + ": the download could not start: " + error.what());
     }
     if (!started) {
-        Withdraw(session, site, folderExisted);
+        onNotStarted();
         return ecFailed;
     }
     const int code = session.WaitUntilIdle();
@@ -101,6 +131,34 @@ int Download(TCliSession& session, TSite& site, bool folderExisted) {
                              " opens at: " + (root.empty() ? after->Folder() : root));
     }
     return code;
+}
+
+// mirror into the folder of a known site: its copy is downloaded again in
+// full when it is gone (the folder missing or empty); a copy still there is
+// left to update and continue.
+int MirrorKnownSite(TCliSession& session, const TCommandLine& line, TSite& site,
+                    const std::string& address) {
+    const std::string& folder = site.Folder();
+    if (line.Command == TCliCommand::Add || HoldsAnything(folder)) {
+        throw ECommandFailed("the folder " + folder + " is already used by the site \"" +
+                             site.Name() + "\"; use update or continue");
+    }
+    if (!SameText(site.FirstStartAddress(), address)) {
+        throw ECommandFailed("the folder " + folder + " belongs to the site \"" + site.Name() +
+                             "\" of " + site.FirstStartAddress() +
+                             "; delete that site first or choose another folder");
+    }
+    if (session.Controller.IsActive(site))
+        throw ECommandFailed(site.Name() + ": " + std::string(kSiteBusyText));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error))
+        throw ECommandFailed("cannot create the folder " + folder + ": " + error.message());
+    site.SetAction(saStrip);
+    site.FolderCopyDirty = true;
+    session.Console.Line("The copy of " + site.Name() + " in " + folder +
+                         " is gone; downloading it again in full with the site's settings.");
+    return Download(session, site, [] {});
 }
 
 }  // namespace
@@ -133,16 +191,34 @@ std::string CategoryTreePath(const std::string& text) {
     return path.empty() ? "\\Sites" : path;
 }
 
+std::string NewSiteName(TCliSession& session, const TSiteOptions& options,
+                        const std::string& address) {
+    TSiteController& controller = session.Controller;
+    if (!options.Name) {
+        const std::string name = SiteNameForAddress(address);
+        if (name.empty())
+            throw ECommandLineError("no site name in \"" + address + "\"; use --name");
+        return UniqueSiteName(controller.Sites(), name);
+    }
+    if (options.Name->empty()) throw ECommandLineError("--name needs a name that is not empty");
+    if (const TSite* other = controller.SiteNamed(*options.Name)) {
+        throw ECommandFailed("a site named \"" + other->Name() + "\" already exists (in " +
+                             other->Folder() + "); choose another --name");
+    }
+    return *options.Name;
+}
+
 int RunMirrorCommand(TCliSession& session, const TCommandLine& line) {
     TUserInfo credentials;
     const std::string address = StartAddressOf(line.Arguments[0], credentials);
-    const std::string name = line.Site.Name.value_or(SiteNameFromAddress(address));
-    if (name.empty()) throw ECommandLineError("no site name in \"" + address + "\"; use --name");
-    const std::string folder = SiteFolderOf(line, name);
-    if (TSite* owner = session.Controller.Sites().SiteByFolder(folder)) {
-        throw ECommandFailed("the folder " + folder + " is already used by the site \"" +
-                             owner->Name() + "\"; use update or continue");
+    if (line.Arguments.size() > 1) {
+        const std::string folder = SiteFolderOf(line, {});
+        if (TSite* owner = session.Controller.Sites().SiteByFolder(folder))
+            return MirrorKnownSite(session, line, *owner, address);
+        if (!line.Site.IntoExisting) RefuseUsedFolder(folder);
     }
+    const std::string name = NewSiteName(session, line.Site, address);
+    const std::string folder = SiteFolderOf(line, name);
     const std::string password = PasswordOf(line);
     std::error_code ignored;
     const bool folderExisted = fs::exists(folder, ignored);
@@ -162,7 +238,7 @@ int RunMirrorCommand(TCliSession& session, const TCommandLine& line) {
         session.Console.Line("Added the site " + name + " (" + site->Folder() + ")");
         return ecDone;
     }
-    return Download(session, *site, folderExisted);
+    return Download(session, *site, [&] { Withdraw(session, *site, folderExisted); });
 }
 
 }  // namespace quillon

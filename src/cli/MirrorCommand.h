@@ -22,6 +22,11 @@ std::string StartAddressOf(const std::string& text, TUserInfo& credentials);
 // below the root "Sites", as the site list takes it ("\Sites\Computers\Linux").
 std::string CategoryTreePath(const std::string& text);
 
+// The name of a new site: --name when no site has it yet (ECommandFailed
+// otherwise), else the name for the address made unique in the site list.
+std::string NewSiteName(TCliSession& session, const TSiteOptions& options,
+                        const std::string& address);
+
 // Runs mirror or add; returns the exit code.
 int RunMirrorCommand(TCliSession& session, const TCommandLine& line);
 

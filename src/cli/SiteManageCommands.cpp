@@ -34,7 +34,7 @@ int RunImportCommand(TCliSession& session, const TCommandLine& line) {
         throw ECommandFailed("the folder " + folder + " is already the site \"" + owner->Name() +
                              "\"");
     }
-    const std::string name = line.Site.Name.value_or(SiteNameFromAddress(address));
+    const std::string name = NewSiteName(session, line.Site, address);
     session.Ui.SetSubject(name);
     TSite* site = session.Controller.ImportSite(folder, address, name);
     if (site == nullptr) return ecFailed;

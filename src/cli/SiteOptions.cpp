@@ -72,6 +72,7 @@ void ApplySiteOptions(TSite& site, const TSiteOptions& options, const std::strin
     if (options.IgnoreQuery) site.SetIgnoreQuery(true);
     if (options.NoCookies) site.SetStoreCookies(false);
     if (options.NoTrapDetection) site.SetDetectTraps(false);
+    if (options.IntoExisting) site.SetSharedFolder(true);
     ApplyFilters(site, options);
     ApplyLogin(site, options, password);
 }

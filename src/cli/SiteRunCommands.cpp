@@ -60,15 +60,18 @@ void RefuseActive(TCliSession& session, const TSite& site) {
 
 int RunDownloadCommand(TCliSession& session, const TCommandLine& line) {
     TSiteController& controller = session.Controller;
-    std::string text = line.Arguments[0];
-    if (!controller.SiteNamed(text) && !HasGroupNamed(controller, text)) {
-        // A folder stands for its site's name.
-        text = session.FindSite(text).Name();
-    }
+    const std::string& text = line.Arguments[0];
+    // A group starts every site in it; otherwise one site, by its name or
+    // folder.
+    TSite* site = nullptr;
+    if (!HasGroupNamed(controller, text) || controller.SitesNamed(text).size() > 1)
+        site = &session.FindSite(text);
     session.Ui.SetUnattended(true);
-    if (controller.DownloadByName(text) == 0) {
+    const int started = site != nullptr ? int(controller.DownloadUnattended(*site))
+                                        : controller.DownloadByName(text);
+    if (started == 0) {
         // Unattended starts only log why they refused.
-        const TSite* site = controller.SiteNamed(text);
+        if (site == nullptr) site = controller.SiteNamed(text);
         if (site != nullptr && session.Controller.IsActive(*site))
             throw ECommandFailed(site->Name() + ": " + std::string(kSiteBusyText));
         if (site != nullptr && site->ReadOnlyOrigin)

@@ -43,7 +43,10 @@ constexpr const char* kSiteOptions =
     "  --password-file FILE    the first line of FILE is the password\n"
     "  --login-url URL         the page with the login form\n"
     "  --http-login            log in with HTTP authentication\n"
-    "  --category PATH         the site's category, e.g. Computers/Linux\n";
+    "  --category PATH         the site's category, e.g. Computers/Linux\n"
+    "  --into-existing         download into a folder that holds other files; a file\n"
+    "                          of the site whose name is taken there gets a numbered\n"
+    "                          name (page.1.html), and the site's links point to it\n";
 
 }  // namespace
 
@@ -89,6 +92,9 @@ std::string CommandUsage(TCliCommand command) {
                        "Usage: quillon mirror URL [FOLDER] [OPTIONS]\n"
                        "Adds a site for URL and downloads it. FOLDER defaults to the DefaultRoot\n"
                        "setting plus the site's name. Prints where the off-line copy opens.\n"
+                       "The site is named after the host (and port); a name in use gets \" (2)\".\n"
+                       "FOLDER must be new or empty (see --into-existing); the folder of a site\n"
+                       "whose copy is gone (missing or empty) downloads that site again in full.\n"
                        "A user name and password in URL (http://user:password@host/) become the\n"
                        "site's HTTP login; the stored address keeps neither.\n\n") +
                    kSiteOptions + "\n" + kExitCodes;

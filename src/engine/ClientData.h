@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/DownloadTypes.h"
@@ -205,6 +206,9 @@ private:
     // Nothing more is handed out: the run ends at the next poll.
     void SkipAllFiles();
     void LoadFileList();
+    // In a shared folder, the files that are not the site's (neither in the
+    // file list nor among previousNames) become the list's foreign names.
+    void NoteForeignFiles(const std::unordered_set<std::string>& previousNames);
     void StartCheckpoints();
     void PrepareUpdate();
     void PrepareContinue();

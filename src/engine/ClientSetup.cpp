@@ -3,7 +3,9 @@
 // and AddURL, through which every address enters the file list.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
@@ -33,6 +35,28 @@ std::string RootOfFirstAddress(const std::string& address) {
             break;
     }
     return DirectoryOfAddress(address);
+}
+
+// The files in a site's shared folder that are not the site's: neither an
+// entry of files nor one of previous (the names of the list a full download
+// replaced). The site's data subfolder is passed over.
+std::unordered_set<std::string> ForeignNames(const std::string& folder, const TFileList& files,
+                                             const std::unordered_set<std::string>& previous) {
+    namespace fs = std::filesystem;
+    std::unordered_set<std::string> names;
+    const std::string dataFolder = folder + std::string(kSiteDataSubfolder);
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied,
+                                          error);
+    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+        const std::string name = walk->path().string();
+        if (walk->is_directory(error) && !walk->is_symlink(error)) {
+            if (name + "/" == dataFolder) walk.disable_recursion_pending();
+            continue;
+        }
+        if (files.IndexOfLocalName(name) < 0 && previous.count(name) == 0) names.insert(name);
+    }
+    return names;
 }
 
 std::string WithScheme(std::string address) {
@@ -174,10 +198,19 @@ void TClientData::InitialseFileList() {
     knownAddresses_.Clear();
     const std::string segmentFile = DataFile("Segments.dat");
     std::string message;
+    std::unordered_set<std::string> previousNames;
     switch (Action) {
         case saStrip:
             Log("Strip");
+            if (Site.SharedFolder() && (IsRegularFile(DataFile("FileList.dat")) ||
+                                        IsRegularFile(DataFile("FileList.cfg")))) {
+                // The files of the run this one replaces are the site's own.
+                LoadFileList();
+                for (int i = 0; i < FileList.Count(); ++i)
+                    previousNames.insert(FileList.Get(i)->GetLocalName());
+            }
             FileList.Clear();
+            NoteForeignFiles(previousNames);
             AddStartAddresses();
             AddFaviconEntries();
             message = "Downloading";
@@ -227,9 +260,15 @@ void TClientData::LoadFileList() {
     }
 }
 
+void TClientData::NoteForeignFiles(const std::unordered_set<std::string>& previousNames) {
+    if (Site.SharedFolder())
+        FileList.SetForeignNames(ForeignNames(Site.Folder(), FileList, previousNames));
+}
+
 void TClientData::PrepareUpdate() {
     Log("Update");
     LoadFileList();
+    NoteForeignFiles({});
     if (pages_) startPrints_ = LookupPrints(FileList);
     Site.SetFiles(0);
     Site.SetPages(0);
@@ -270,6 +309,7 @@ void TClientData::PrepareContinue() {
     Log("Continue");
     Log("Reading file list");
     LoadFileList();
+    NoteForeignFiles({});
     Log("Marking files");
     for (int i = 0; i < FileList.Count(); ++i) {
         TFileDataHandle entry = FileList.Get(i);

@@ -95,9 +95,21 @@ public:
     const std::string& PreviousFolder() const { return previousFolder_; }
     const std::string& Folder() const { return folder_; }
 
+    // Full names of the files (not folders) in a folder the site shares with
+    // files that are not its own: no entry takes one of them. Kept by Clear.
+    // Set before the download's threads start; read-only afterwards.
+    void SetForeignNames(std::unordered_set<std::string> names) {
+        foreignNames_ = std::move(names);
+    }
+    bool IsForeignName(std::string_view fullName) const {
+        return !foreignNames_.empty() && foreignNames_.count(std::string(fullName)) != 0;
+    }
+    int ForeignNameCount() const { return static_cast<int>(foreignNames_.size()); }
+
 private:
     const std::string previousFolder_;
     const std::string folder_;
+    std::unordered_set<std::string> foreignNames_;
 };
 
 class TDiskFileList;

@@ -339,6 +339,12 @@ public:
     // next months (engine/AddressTraps). Stored as "detecttraps" only when off.
     bool DetectTraps() const { return f_.DetectTraps; }
     void SetDetectTraps(bool value) { Store(f_.DetectTraps, value); }
+    // The folder held other files before the site was downloaded into it: a
+    // download never writes over a file that is not the site's, the site's
+    // file takes a numbered name instead (TFileList::SetForeignNames).
+    // Stored as "sharedfolder" only when on.
+    bool SharedFolder() const { return f_.SharedFolder; }
+    void SetSharedFolder(bool value) { Store(f_.SharedFolder, value); }
 
     // Folder + "Quillon/": where the site's own data files live. Empty while
     // the site has no folder.
@@ -470,6 +476,7 @@ private:
         std::string IconFile;
         TSiteType SiteType = stStandard;
         bool DetectTraps = true;
+        bool SharedFolder = false;
     };
 
     template <class T>

@@ -123,6 +123,7 @@ constexpr BoolAttr kBoolAttrs[] = {
     {"graphicservers", &TSite::SetGraphicServers},
     {"advancedfiltering", &TSite::SetAdvancedFiltering},
     {"detecttraps", &TSite::SetDetectTraps},
+    {"sharedfolder", &TSite::SetSharedFolder},
 };
 
 // A value that is not a number leaves the field as it is.
@@ -208,7 +209,8 @@ void TSite::ApplyAttributes(const TTag& tag, bool ignoreUnknown) {
     NextDownloadTime = 0;
     f_.FileTypes = 0;
     f_.Actions = 0;
-    f_.DetectTraps = true;  // written only when off
+    f_.DetectTraps = true;    // written only when off
+    f_.SharedFolder = false;  // written only when on
     TWebAction* current = nullptr;
     for (const TAttr& attr : tag.Attrs())
         ApplyAttribute(attr.name, attr.value.AsString(), current, ignoreUnknown);
@@ -416,6 +418,7 @@ void TSite::WriteEntry(std::string& out) const {
     // Absent reads as on, so that entries of sites that never turned it off
     // stay as older versions wrote and read them.
     if (!f_.DetectTraps) AppendYesNo(out, "detecttraps", false);
+    if (f_.SharedFolder) AppendYesNo(out, "sharedfolder", true);
 
     out += webActions_.AttributesText();
     out += ">\r\n";

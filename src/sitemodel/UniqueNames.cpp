@@ -15,11 +15,11 @@ std::string WithFreeFolders(const TFileList& files, std::string name) {
     for (std::size_t slash = name.find('/', start); slash != std::string::npos;
          slash = name.find('/', slash + 1)) {
         const std::string folder = name.substr(0, slash);
-        if (files.IndexOfLocalName(folder) < 0) continue;
+        if (files.IndexOfLocalName(folder) < 0 && !files.IsForeignName(folder)) continue;
         std::string free;
-        for (int number = 2; number <= files.Count() + 2; ++number) {
+        for (int number = 2; number <= files.Count() + files.ForeignNameCount() + 2; ++number) {
             free = folder + "(" + std::to_string(number) + ")";
-            if (files.IndexOfLocalName(free) < 0) break;
+            if (files.IndexOfLocalName(free) < 0 && !files.IsForeignName(free)) break;
         }
         name.replace(0, slash, free);
         slash = free.size();
@@ -30,7 +30,8 @@ std::string WithFreeFolders(const TFileList& files, std::string name) {
 }  // namespace
 
 bool IsLocalNameTaken(const TFileList& files, std::string_view name) {
-    return files.IndexOfLocalName(name) >= 0 || files.IsFolderInUse(name);
+    return files.IndexOfLocalName(name) >= 0 || files.IsFolderInUse(name) ||
+           files.IsForeignName(name);
 }
 
 std::string UniqueLocalName(const TFileList& files, std::string name) {
@@ -38,8 +39,9 @@ std::string UniqueLocalName(const TFileList& files, std::string name) {
     if (!IsLocalNameTaken(files, name)) return name;
     const std::string extension = ExtractFileExt(name);
     const std::string stem = name.substr(0, name.size() - extension.size());
+    // Each entry and each foreign name takes at most one of the numbers.
     const int count = files.Count();
-    for (int number = count; number <= 2 * count + 1; ++number) {
+    for (int number = count; number <= 2 * count + 1 + files.ForeignNameCount(); ++number) {
         name = SafeNameBelow(files.Folder(), stem + "." + std::to_string(number) + extension);
         if (!IsLocalNameTaken(files, name)) break;
     }

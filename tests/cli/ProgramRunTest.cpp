@@ -224,8 +224,8 @@ TEST_F(ProgramRunTest, AStartAddressPasswordBecomesTheLoginAndIsNeverShownOrStor
     std::string output;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"mirror", typed, Copy()},
-          std::vector<std::string>{"update", "127.0"}, std::vector<std::string>{"list"},
-          std::vector<std::string>{"report", "127.0"}}) {
+          std::vector<std::string>{"update", Copy()}, std::vector<std::string>{"list"},
+          std::vector<std::string>{"report", Copy()}}) {
         const TRun run = Run(arguments);
         EXPECT_EQ(run.ExitCode, 0) << arguments[0] << run.Out << run.Err;
         output += run.Out + run.Err;

@@ -649,6 +649,8 @@ TEST(SiteEntry, ReadingAttributes) {
          }},
         {"detecttraps=no", [](const TSite& s) { EXPECT_FALSE(s.DetectTraps()); }},
         {"detecttraps=Yes", [](const TSite& s) { EXPECT_TRUE(s.DetectTraps()); }},
+        {"sharedfolder=yes", [](const TSite& s) { EXPECT_TRUE(s.SharedFolder()); }},
+        {"", [](const TSite& s) { EXPECT_FALSE(s.SharedFolder()); }},
         {"deleteonupdate=no login=True httplogin=1 storecookies=no rewritehttps=yes",
          [](const TSite& s) {
              EXPECT_FALSE(s.DeleteOnUpdate());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "sitemodel/FileLists.h"
@@ -50,6 +51,33 @@ TEST(UniqueLocalName, EveryEntryGetsAFileOfItsOwn) {
         TDiskFileList files("", kFolder);
         for (const std::string& name : c.listed)
             AddFile(files, "http://host/" + name, "", 0, "", -1, 0, 0, 0, kFolder + name);
+        EXPECT_EQ(UniqueLocalName(files, kFolder + c.wanted), kFolder + c.expected);
+    }
+}
+
+TEST(UniqueLocalName, ForeignFilesOfASharedFolderAreNeverTaken) {
+    struct ForeignCase {
+        const char* what;
+        std::vector<std::string> foreign;
+        std::string wanted;
+        std::string expected;
+    };
+    const ForeignCase cases[] = {
+        {"a free name stays", {"mine.html"}, "index.html", "index.html"},
+        {"the user's file keeps its name", {"index.html"}, "index.html", "index.0.html"},
+        {"numbered names the user has are skipped",
+         {"index.html", "index.0.html", "index.1.html"},
+         "index.html",
+         "index.2.html"},
+        {"a user's file where a folder is needed", {"docs"}, "docs/a.html", "docs(2)/a.html"},
+        {"a user's folder is shared", {"docs/mine.txt"}, "docs/a.html", "docs/a.html"},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDiskFileList files("", kFolder);
+        std::unordered_set<std::string> foreign;
+        for (const std::string& name : c.foreign) foreign.insert(kFolder + name);
+        files.SetForeignNames(foreign);
         EXPECT_EQ(UniqueLocalName(files, kFolder + c.wanted), kFolder + c.expected);
     }
 }
