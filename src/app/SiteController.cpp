@@ -53,6 +53,9 @@ TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
     // Without dial-up the connection is always there.
     engine_->OnCheckConnection = [](const std::string&) { return ccConnected; };
     engine_->OnMakeReports = [](TClientData& job) { MakeSiteReports(job); };
+    engine_->OnJobNotice = [this](TClientData& job, const std::string& text) {
+        ui_.ErrorListMessage(job.Site.Name() + ": " + text);
+    };
     timer_.setInterval(60000);
     QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { OneMinuteTick(); });
 }

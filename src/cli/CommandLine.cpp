@@ -146,6 +146,8 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string&) { l.Site.NoCookies = true; }},
         {"--no-trap-detection", false, ogSite,
          [](TCommandLine& l, const std::string&) { l.Site.NoTrapDetection = true; }},
+        {"--no-robots", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.NoRobots = true; }},
         {"--user", true, ogSite, [](TCommandLine& l, const std::string& v) { l.Site.User = v; }},
         {"--login-url", true, ogSite,
          [](TCommandLine& l, const std::string& v) { l.Site.LoginUrl = v; }},

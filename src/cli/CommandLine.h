@@ -55,6 +55,7 @@ struct TSiteOptions {
     bool IgnoreQuery = false;
     bool NoCookies = false;
     bool NoTrapDetection = false;
+    bool NoRobots = false;
     std::optional<std::string> User;
     std::optional<std::string> LoginUrl;
     bool HttpLogin = false;

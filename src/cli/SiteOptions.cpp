@@ -73,6 +73,7 @@ void ApplySiteOptions(TSite& site, const TSiteOptions& options, const std::strin
     if (options.NoCookies) site.SetStoreCookies(false);
     if (options.NoTrapDetection) site.SetDetectTraps(false);
     if (options.IntoExisting) site.SetSharedFolder(true);
+    if (options.NoRobots) site.SetObeyRobots(false);
     ApplyFilters(site, options);
     ApplyLogin(site, options, password);
 }

@@ -38,6 +38,8 @@ constexpr const char* kSiteOptions =
     "  --no-cookies            do not keep the site's cookies\n"
     "  --no-trap-detection     follow endless address patterns (a calendar's next month,\n"
     "                          a path that repeats its folders) to the end\n"
+    "  --no-robots             fetch what the servers' robots.txt files refuse, without\n"
+    "                          their crawl delays\n"
     "  --user NAME             log in as NAME; the password is read from --password-file\n"
     "                          or asked on the terminal\n"
     "  --password-file FILE    the first line of FILE is the password\n"

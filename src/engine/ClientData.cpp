@@ -127,6 +127,54 @@ TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, 
                             std::string&, bool& isLocal) { isLocal = false; };
     if (pageWorkers != nullptr)
         pages_ = std::make_unique<TPagePipeline>(*pageWorkers, PageHost(host));
+    if (site.ObeyRobots()) {
+        robots_ = std::make_unique<TRobotsGate>(RobotsHost());
+        robotsTimer_.setSingleShot(true);
+        QObject::connect(&robotsTimer_, &QTimer::timeout, [this] { ListChanged(); });
+    }
+}
+
+TRobotsGate::THost TClientData::RobotsHost() {
+    TRobotsGate::THost host;
+    host.Log = [this](const std::string& line) { Log(line); };
+    host.Notice = [this](const std::string& line) {
+        if (OnNotice) OnNotice(*this, line);
+    };
+    // Not in the site's data folder: that may be missing, or be a link
+    // that nothing is written through.
+    host.TempFile = [this] {
+        std::string file = TemporaryFileName("QLN");
+        TempFiles.push_back(file);
+        return file;
+    };
+    return host;
+}
+
+bool TClientData::PassesRobots(PFileData& entry, TURLData& data, bool& robotsTransfer) {
+    switch (robots_->Check(entry.GetURL(), data)) {
+        case rvFetch:
+            return true;
+        case rvFetchRobots:
+            ApplyCredentials(data);
+            robotsTransfer = true;
+            return false;
+        case rvWait:
+            return false;
+        case rvRefuse:
+            RefuseByRobots(entry);
+            return false;
+    }
+    return false;
+}
+
+void TClientData::RefuseByRobots(PFileData& entry) {
+    entry.SetStatus(FileStatus::FilteredOut);
+    entry.SetRetries(-1);
+    ++DoneCount;
+    LinkList.Enter(entry.GetURL(), rrRobots);
+    robotsRefused_.insert(entry.Index());
+    Log("Robots: refused " + entry.GetURL());
+    if (OnFileCounted) OnFileCounted(*this);
 }
 
 TPagePipeline::THost TClientData::PageHost(const TEngineHost& engineHost) {
@@ -234,9 +282,16 @@ bool TClientData::GetNextURL(TURLData& data) {
     if (!listDirty_) return false;
     const bool found = Scan(HtmlCursor, HtmlFirstUndone, true, data) ||
                        Scan(OtherCursor, OtherFirstUndone, false, data);
+    if (robots_) {
+        if (const auto due = robots_->NextDue(); due && !found) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+                *due - std::chrono::steady_clock::now());
+            robotsTimer_.start(static_cast<int>(std::max<std::int64_t>(wait.count(), 1)));
+        }
+    }
     if (!found)
         listDirty_ = false;
-    else if (Login.State == lsFormQueued)
+    else if (Login.State == lsFormQueued && !TRobotsGate::IsRobotsTransfer(data.FileIndex))
         Login.Outstanding = true;  // one transfer until the form's answer is in
     return found;
 }
@@ -259,6 +314,11 @@ bool TClientData::Scan(int& cursor, int firstUndone, bool pages, TURLData& data)
         if (!IsWaiting(status) || entry->GetRetries() == -1 ||
             IsPageName(entry->GetLocalName()) != pages)
             continue;
+        if (bool robotsTransfer = false; robots_ && !PassesRobots(*entry, data, robotsTransfer)) {
+            if (!robotsTransfer) continue;
+            --cursor;  // the entry comes first in the next scan
+            return true;
+        }
         try {
             FillURLData(data, cursor);
         } catch (const std::exception& error) {
@@ -278,6 +338,7 @@ bool TClientData::Scan(int& cursor, int firstUndone, bool pages, TURLData& data)
         entry->SetStatus(status == FileStatus::OldWaiting ? FileStatus::Downloadingupdate
                                                           : FileStatus::Downloading);
         entry->SetContinueThisGo(true);
+        if (robots_) robots_->Started(data.Address);
         Log("Downloading: " + Number(cursor) + " " + data.Address);
         Log("Count: " + Number(size) + "  ToDo: " + Number(size - DoneCount));
         return true;
@@ -353,25 +414,36 @@ void TClientData::FileDone(const TDownloadResult& result) {
     }
     // Once the download is over the parse pass owns the file list.
     if (State == jsComplete) return;
+    if (robots_ && TRobotsGate::IsRobotsTransfer(result.FileIndex)) {
+        // A server that cannot be reached at all ends the run as any first
+        // file would; aborted transfers leave nothing to learn.
+        if (EndsAsNotStarted(result) || stopping_ || Finished) return;
+        robots_->Result(result);
+        return;
+    }
+    if (robots_ && result.FileIndex >= 0 && result.FileIndex < FileList.Count())
+        robots_->Ended(FileList.Get(result.FileIndex)->GetURL());
     Login.Outstanding = false;
     if (!Login.EndsRun()) Login.State = lsNoLogin;
-    if (FirstFilePending) {
-        FirstFilePending = ShowsNoAnswer(result.Status);
-        if (FirstFilePending) {
-            // Transfers aborted by this end report here too: the first reason stays.
-            if (EndStatus == esRunning && !Finished && !stopping_) {
-                const std::string& reason =
-                    result.ReasonPhrase.empty() ? result.SocketErrorText : result.ReasonPhrase;
-                Log("EndStatus = NotStarted: " + Number(result.StatusCode) + "  " + reason);
-                Abort();
-                EndStatus = esNotStarted;
-                EndCode = result.StatusCode;
-                EndText = reason;
-            }
-            return;
-        }
-    }
+    if (EndsAsNotStarted(result)) return;
     DoneDownload(result);
+}
+
+bool TClientData::EndsAsNotStarted(const TDownloadResult& result) {
+    if (!FirstFilePending) return false;
+    FirstFilePending = ShowsNoAnswer(result.Status);
+    if (!FirstFilePending) return false;
+    // Transfers aborted by this end report here too: the first reason stays.
+    if (EndStatus == esRunning && !Finished && !stopping_) {
+        const std::string& reason =
+            result.ReasonPhrase.empty() ? result.SocketErrorText : result.ReasonPhrase;
+        Log("EndStatus = NotStarted: " + Number(result.StatusCode) + "  " + reason);
+        Abort();
+        EndStatus = esNotStarted;
+        EndCode = result.StatusCode;
+        EndText = reason;
+    }
+    return true;
 }
 
 void TClientData::DoneDownload(const TDownloadResult& result) {
@@ -602,6 +674,11 @@ void TClientData::LostConnection(const std::string& message, const std::string& 
 }
 
 void TClientData::LocationChange(const std::string& address, int connection) {
+    if (const int transfer = pool_.ThreadInfo(connection).FileIndex;
+        robots_ && TRobotsGate::IsRobotsTransfer(transfer)) {
+        robots_->Redirected(transfer, address);
+        return;
+    }
     if (Login.State == lsFetchLoginPage) {
         Login.Redirected(address);
         return;

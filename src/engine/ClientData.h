@@ -14,10 +14,12 @@
 // by the engine only after the job has finished. The job's HTTP credentials
 // are handed to transfers addressed to the site's own server only.
 
+#include <QTimer>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -28,6 +30,7 @@
 #include "engine/KnownAddresses.h"
 #include "engine/LinkAdmission.h"
 #include "engine/PagePipeline.h"
+#include "engine/RobotsGate.h"
 #include "engine/SiteLogin.h"
 #include "foundation/AppendFiles.h"
 #include "html/StripParser.h"
@@ -141,6 +144,9 @@ public:
     std::function<void(TSite*)> OnSiteFinished;
     // Builds the site's reports at ParseDone; an error is logged.
     std::function<void(TClientData&)> OnMakeReports;
+    // A line for the run's output beside the site's log (a server whose
+    // robots.txt could not be read).
+    std::function<void(TClientData&, const std::string& text)> OnNotice;
 
     // Logs the run's header, prepares the site and the file list for the
     // action, decides on the login and admits the start addresses.
@@ -241,6 +247,17 @@ private:
     TPagePipeline::THost PageHost(const TEngineHost& engineHost);
     void LostConnection(const std::string& message, const std::string& address,
                         const TDownloadResult& result);
+    // Whether a first result that shows no answer ends the run as not started.
+    bool EndsAsNotStarted(const TDownloadResult& result);
+    // What the servers' robots.txt files say of the entry at cursor: false
+    // when it is not to be handed out now; data holds a robots.txt transfer
+    // when robotsTransfer is set.
+    bool PassesRobots(PFileData& entry, TURLData& data, bool& robotsTransfer);
+    void RefuseByRobots(PFileData& entry);
+    // Admission forgets a listed address in the link list; one refused by
+    // robots.txt stays there.
+    void KeepRobotsRefusal(int index, const std::string& address);
+    TRobotsGate::THost RobotsHost();
 
     // ClientFinish.cpp
     // Aborts the slot's transfers and writes "Segments.dat".
@@ -279,6 +296,12 @@ private:
     int redirectFlags_ = -1;
     // The entries of addresses AddURL admitted or found listed.
     TKnownAddresses knownAddresses_;
+    // With the site's ObeyRobots: the servers' robots.txt rules and crawl
+    // delays; the timer wakes the pool when a delay has passed.
+    std::unique_ptr<TRobotsGate> robots_;
+    QTimer robotsTimer_;
+    // Entries refused by robots.txt, which stay refused when found again.
+    std::set<int> robotsRefused_;
 };
 
 }  // namespace quillon

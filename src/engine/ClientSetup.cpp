@@ -413,6 +413,7 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
                 knownAddresses_.Find(address, postData, FileList.Count(), Site.IgnoreQuery())) {
             // What admitting a listed address does.
             LinkList.Remove(known->Listed);
+            KeepRobotsRefusal(known->Index, known->Listed);
             LastAdded = known->Index;
             LastAdded2 = -1;
             return known->Index;
@@ -450,6 +451,7 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         TAdmission admission = AdmitLink(Site, FileList, LinkList, std::move(request));
 
         const bool added = admission.Reject == 0 && admission.Index >= 0;
+        KeepRobotsRefusal(admission.Index, admission.Address);
         if (rememberable && (added || admission.Reject == rrAlreadyListed)) {
             knownAddresses_.Remember(address, postData,
                                      {admission.Index, std::move(admission.Address)},
@@ -470,6 +472,10 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         LastAdded = LastAdded2 = -1;
         return -1;
     }
+}
+
+void TClientData::KeepRobotsRefusal(int index, const std::string& address) {
+    if (robotsRefused_.contains(index)) LinkList.Enter(address, rrRobots);
 }
 
 void TClientData::LinkFound(const std::string& address, const std::string& postData,

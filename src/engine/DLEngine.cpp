@@ -94,6 +94,9 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
         return parseQueue_.RemoveForPause(&paused.Site);
     };
     job->OnSiteFinished = [this](TSite* finished) { PostSiteFinished(finished); };
+    job->OnNotice = [this](TClientData& from, const std::string& text) {
+        if (OnJobNotice) OnJobNotice(from, text);
+    };
     job->OnMakeReports = [this](TClientData& done) {
         if (OnMakeReports) OnMakeReports(done);
     };

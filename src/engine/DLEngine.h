@@ -76,6 +76,8 @@ public:
     // Builds a finished site's reports (the report writers live above the
     // engine); handed to every job.
     std::function<void(TClientData& job)> OnMakeReports;
+    // A job's line for the run's output (TClientData::OnNotice).
+    std::function<void(TClientData& job, const std::string& text)> OnJobNotice;
     // Answers the login dialog for jobs that are not automated; none = cannot ask.
     TLoginPrompt* LoginPrompt = nullptr;
 

@@ -17,8 +17,8 @@
 namespace quillon {
 namespace {
 
-constexpr std::array<std::string_view, 13> kReasonCodes = {"Aa", "Ho", "Wt", "Td", "Th", "Sd", "Fi",
-                                                           "Ts", "To", "Tl", "Wp", "Gs", "Tr"};
+constexpr std::array<std::string_view, 14> kReasonCodes = {
+    "Aa", "Ho", "Wt", "Td", "Th", "Sd", "Fi", "Ts", "To", "Tl", "Wp", "Gs", "Tr", "Ro"};
 
 constexpr std::size_t kLinkListSize = 1000;
 constexpr std::string_view kSchemeMark = "://";

@@ -46,10 +46,13 @@ enum TRejectReason : std::uint16_t {
     rrWrongProtocol = 1024,
     rrGraphicServer = 2048,  // "Gs": a resource on another server without graphicservers
     rrTrap = 4096,           // "Tr": a runaway address pattern (engine/AddressTraps)
+    rrRobots = 8192,         // "Ro": refused by the server's robots.txt (engine/RobotsGate)
 };
 
 // What the reports say of an address refused with rrTrap.
 inline constexpr std::string_view kTrapReasonText = "Trap: runaway address pattern";
+// What the reports say of an address refused with rrRobots.
+inline constexpr std::string_view kRobotsReasonText = "Refused by the server's robots.txt";
 
 // Accept bits, kept for diagnostics only.
 enum TAcceptReason : std::uint16_t {
@@ -68,7 +71,7 @@ enum TAcceptReason : std::uint16_t {
 // lines over 8 KB, and an address of that length is a trap, not a page.
 inline constexpr std::size_t kMaxAddressLength = 8000;
 
-// The codes of the set bits 0 to 12, in ascending bit order, back to back:
+// The codes of the set bits 0 to 13, in ascending bit order, back to back:
 // rrTooDeep | rrFiltered gives "TdFi". Higher bits give nothing.
 std::string RejectCodes(std::uint16_t word);
 

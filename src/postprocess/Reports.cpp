@@ -161,7 +161,7 @@ std::string TReportParser::Placeholder(std::string_view name) {
     if (name == "sitename") return HtmlText(site_.Name());
     if (name == "striptable") return StripTable();
     if (name == "whatsnewtable") return WhatsNewTable();
-    if (name == "traptable") return TrapTable();
+    if (name == "traptable") return RefusedTable();
     return {};
 }
 
@@ -196,15 +196,18 @@ std::string TReportParser::WhatsNewTable() {
     return table;
 }
 
-// A heading and a table of the addresses the run refused as traps; nothing
-// when there are none.
-std::string TReportParser::TrapTable() const {
+// A heading and a table of the addresses the run refused as traps or by a
+// server's robots.txt; nothing when there are none.
+std::string TReportParser::RefusedTable() const {
     std::string rows;
     if (links_ != nullptr) {
         links_->ForEach([&rows](std::string_view address, std::uint16_t reasons) {
-            if ((reasons & rrTrap) == 0) return;
+            const std::string_view reason = (reasons & rrTrap) != 0     ? kTrapReasonText
+                                            : (reasons & rrRobots) != 0 ? kRobotsReasonText
+                                                                        : std::string_view();
+            if (reason.empty()) return;
             rows += "<tr><td><a href=\"" + AddressHref(address) + "\">" + HtmlText(address) +
-                    "</a></td><td>" + std::string(kTrapReasonText) + "</td></tr>\n";
+                    "</a></td><td>" + std::string(reason) + "</td></tr>\n";
         });
     }
     if (rows.empty()) return {};

@@ -46,7 +46,7 @@ public:
 private:
     std::string Placeholder(std::string_view name);
     std::string WhatsNewTable();
-    std::string TrapTable() const;
+    std::string RefusedTable() const;
     std::string StripTable() const;
     bool HasErrors();
     // 1, plus one for each "Files1", "Files2", ... in the site folder, up to

@@ -345,6 +345,11 @@ public:
     // Stored as "sharedfolder" only when on.
     bool SharedFolder() const { return f_.SharedFolder; }
     void SetSharedFolder(bool value) { Store(f_.SharedFolder, value); }
+    // Fetch nothing that the servers' "robots.txt" files refuse, and keep
+    // their crawl delays (engine/RobotsGate). Stored as "obeyrobots" only
+    // when off.
+    bool ObeyRobots() const { return f_.ObeyRobots; }
+    void SetObeyRobots(bool value) { Store(f_.ObeyRobots, value); }
 
     // Folder + "Quillon/": where the site's own data files live. Empty while
     // the site has no folder.
@@ -379,8 +384,9 @@ public:
     void RecomputeNextDownloadTime();
 
     // Applies the attributes of a site entry's "site" tag, in order: SchWhen
-    // becomes 1, NextDownloadTime 0, FileTypes and Actions empty and DetectTraps
-    // on first; fields the tag does not mention keep their values. Raises Exception "Site:
+    // becomes 1, NextDownloadTime 0, FileTypes and Actions empty, DetectTraps
+    // and ObeyRobots on and SharedFolder off first; fields the tag does not
+    // mention keep their values. Raises Exception "Site:
     // Unknown attribute: <name>" (unless ignoreUnknown, set while a whole
     // sites file is read), "Unknown WebAction type: <type>", and
     // EConvertError for a bad password or statistics counter; attributes
@@ -477,6 +483,7 @@ private:
         TSiteType SiteType = stStandard;
         bool DetectTraps = true;
         bool SharedFolder = false;
+        bool ObeyRobots = true;
     };
 
     template <class T>

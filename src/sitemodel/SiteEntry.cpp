@@ -124,6 +124,7 @@ constexpr BoolAttr kBoolAttrs[] = {
     {"advancedfiltering", &TSite::SetAdvancedFiltering},
     {"detecttraps", &TSite::SetDetectTraps},
     {"sharedfolder", &TSite::SetSharedFolder},
+    {"obeyrobots", &TSite::SetObeyRobots},
 };
 
 // A value that is not a number leaves the field as it is.
@@ -211,6 +212,7 @@ void TSite::ApplyAttributes(const TTag& tag, bool ignoreUnknown) {
     f_.Actions = 0;
     f_.DetectTraps = true;    // written only when off
     f_.SharedFolder = false;  // written only when on
+    f_.ObeyRobots = true;     // written only when off
     TWebAction* current = nullptr;
     for (const TAttr& attr : tag.Attrs())
         ApplyAttribute(attr.name, attr.value.AsString(), current, ignoreUnknown);
@@ -419,6 +421,7 @@ void TSite::WriteEntry(std::string& out) const {
     // stay as older versions wrote and read them.
     if (!f_.DetectTraps) AppendYesNo(out, "detecttraps", false);
     if (f_.SharedFolder) AppendYesNo(out, "sharedfolder", true);
+    if (!f_.ObeyRobots) AppendYesNo(out, "obeyrobots", false);
 
     out += webActions_.AttributesText();
     out += ">\r\n";

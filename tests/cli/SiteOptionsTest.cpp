@@ -30,7 +30,8 @@ TEST(SiteOptions, SetsRangeTypesSizesAndSwitches) {
         site,
         OptionsOf({"--depth", "2", "--other-depth", "0", "--server-depth", "1", "--any-folder",
                    "--no-images-elsewhere", "--types", "text,others", "--max-size", "300",
-                   "--min-size", "4", "--ignore-query", "--no-cookies", "--no-trap-detection"}),
+                   "--min-size", "4", "--ignore-query", "--no-cookies", "--no-trap-detection",
+                   "--no-robots"}),
         "");
     EXPECT_EQ(site.PrimaryDepth(), 2);
     EXPECT_EQ(site.OtherDepth(), 0);
@@ -43,6 +44,7 @@ TEST(SiteOptions, SetsRangeTypesSizesAndSwitches) {
     EXPECT_TRUE(site.IgnoreQuery());
     EXPECT_FALSE(site.StoreCookies());
     EXPECT_FALSE(site.DetectTraps());
+    EXPECT_FALSE(site.ObeyRobots());
 
     TSite unlimited;
     ApplySiteOptions(unlimited, OptionsOf({"--depth", "unlimited"}), "");

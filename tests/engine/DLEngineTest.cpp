@@ -550,6 +550,8 @@ TEST_F(DLEngineTest, ALostConnectionIsAnsweredByTheConnectionCheck) {
         SCOPED_TRACE(c.Name);
         TSite site;
         Configure(site, c.Name, c.Name, "/index.html");
+        // The files' own failures are checked, not the robots.txt of their server.
+        site.SetObeyRobots(false);
         TDLEngine engine;
         std::deque<TConnectionCheck> answers(c.Answers.begin(), c.Answers.end());
         std::vector<std::string> messages;
@@ -604,6 +606,9 @@ TEST_F(DLEngineTest, TwoSitesShareOneConnectionInPriorityOrder) {
     TSite a, b;
     Configure(a, "Site A", "a", "/a/index.html");
     Configure(b, "Site B", "b", "/b/index.html");
+    // The order of the pages alone is looked at.
+    a.SetObeyRobots(false);
+    b.SetObeyRobots(false);
     TRecordingObserver observer;
     TDLEngine engine(&observer);
     engine.SetConnectionCount(1);

@@ -84,8 +84,8 @@ TEST(RejectCodes, BitsInAscendingOrder) {
              Case{0, ""},
              Case{rrTooDeep | rrFiltered, "TdFi"},
              Case{rrGraphicServer | rrAlreadyListed, "AaGs"},
-             Case{0x1FFF, "AaHoWtTdThSdFiTsToTlWpGsTr"},
-             Case{0xE000, ""},
+             Case{0x3FFF, "AaHoWtTdThSdFiTsToTlWpGsTrRo"},
+             Case{0xC000, ""},
          }) {
         EXPECT_EQ(RejectCodes(c.word), c.codes) << c.word;
     }

@@ -223,9 +223,9 @@ TEST_F(ReportsTest, InstalledTemplateMakesACompletePage) {
         << report;
 }
 
-// The installed template shows the addresses the run refused as traps, with
-// their reason, and none of the other refused addresses.
-TEST_F(ReportsTest, TrapsOfTheRunAreShownWithTheirReason) {
+// The installed template shows the addresses the run refused as traps or by
+// robots.txt, with their reason, and none of the other refused addresses.
+TEST_F(ReportsTest, TrapsAndRobotsRefusalsOfTheRunAreShownWithTheirReason) {
     const std::string templateFile = std::string(QUILLON_SOURCE_RESOURCES) + "/html/whatsnew.html";
     TLinkList links;
     links.Enter("http://host/deep.html", rrTooDeep);
@@ -234,12 +234,17 @@ TEST_F(ReportsTest, TrapsOfTheRunAreShownWithTheirReason) {
 
     links.Enter("http://host/cal.php?month=200", rrTrap);
     links.Enter("http://host/<b>/<b>/<b>/<b>/<b>/", rrTrap);
+    links.Enter("http://host/private/a.html", rrRobots);
     MakeSiteReports(site_, files_, saStrip, Now(), templateFile, &links);
 
     const std::string report = Report();
     EXPECT_NE(report.find("Links not followed"), std::string::npos) << report;
     EXPECT_NE(report.find("http://host/cal.php?month=200</a></td><td>Trap: runaway address "
                           "pattern</td></tr>"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("http://host/private/a.html</a></td><td>Refused by the server's "
+                          "robots.txt</td></tr>"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("http://host/&lt;b&gt;/"), std::string::npos);

@@ -120,6 +120,7 @@ void FillEveryField(TSite& site) {
     site.SetRewriteHttps(true);
     site.SetIconFile("/home/u/icons/example.ico");
     site.SetDetectTraps(false);
+    site.SetObeyRobots(false);
 
     TWAFormFiller& action = AddFormFiller(site, "Log in");
     action.Url = "http://www.example.com/login.php";
@@ -193,6 +194,7 @@ void ExpectSameStoredFields(const TSite& a, const TSite& b) {
     EXPECT_EQ(a.IconFile(), b.IconFile());
     EXPECT_EQ(a.SiteType(), b.SiteType());
     EXPECT_EQ(a.DetectTraps(), b.DetectTraps());
+    EXPECT_EQ(a.ObeyRobots(), b.ObeyRobots());
 }
 
 // ---- Enumerations ----
@@ -463,6 +465,7 @@ TEST(SiteEntry, OptionalPartsAreWrittenInTheirPlaces) {
     site->SetNoReParse(true);
     site->SetIconFile("i.ico");
     site->SetDetectTraps(false);
+    site->SetObeyRobots(false);
     TWAFormFiller& action = AddFormFiller(*site, "W1");
     action.Url = "http://h/go";
     action.Add("q", "a&b");
@@ -479,7 +482,8 @@ TEST(SiteEntry, OptionalPartsAreWrittenInTheirPlaces) {
         " schedulerefno=",
         " updwhen=\"0\" upddate=\"1\" updtime=",
         " lastattempt=\"-1.25\" advancedoptions=\"no\" path=\"\" options=\"NqNr\" files=",
-        " rewritehttps=\"no\" iconfile=\"i.ico\" detecttraps=\"no\" webaction=TWAFormFiller "
+        " rewritehttps=\"no\" iconfile=\"i.ico\" detecttraps=\"no\" obeyrobots=\"no\" "
+        "webaction=TWAFormFiller "
         "actionname=\"W1\""
         " actionurl=http://h/go actionfield=\"q\" actionvalue=\"a&amp;b\">\r\n"
         "<FilterItem Kind=Exclude Field=Size Match=Larger Value='100'></FilterItem>\r\n"
@@ -651,6 +655,7 @@ TEST(SiteEntry, ReadingAttributes) {
         {"detecttraps=Yes", [](const TSite& s) { EXPECT_TRUE(s.DetectTraps()); }},
         {"sharedfolder=yes", [](const TSite& s) { EXPECT_TRUE(s.SharedFolder()); }},
         {"", [](const TSite& s) { EXPECT_FALSE(s.SharedFolder()); }},
+        {"obeyrobots=no", [](const TSite& s) { EXPECT_FALSE(s.ObeyRobots()); }},
         {"deleteonupdate=no login=True httplogin=1 storecookies=no rewritehttps=yes",
          [](const TSite& s) {
              EXPECT_FALSE(s.DeleteOnUpdate());
@@ -751,6 +756,7 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     site->SetMaxFileSize(77);
     site->SetDeleteOnUpdate(true);
     site->SetDetectTraps(false);
+    site->SetObeyRobots(false);
     site->NextDownloadTime = 5;
     TTag tag("site");
     tag.Add("name", "New", '"', true);
@@ -761,6 +767,7 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     EXPECT_EQ(site->NextDownloadTime, 0);
     EXPECT_EQ(site->FileTypes(), 0);
     EXPECT_TRUE(site->DetectTraps());  // written only when off: absent is on
+    EXPECT_TRUE(site->ObeyRobots());
 }
 
 TEST(SiteEntry, ReadFailures) {
