@@ -44,7 +44,8 @@ std::string RobotsServerOf(const std::string& address) {
     return scheme + "://" + host;
 }
 
-TRobotsGate::TRobotsGate(THost host, TClock clock) : host_(std::move(host)), clock_(std::move(clock)) {}
+TRobotsGate::TRobotsGate(THost host, TClock clock)
+    : host_(std::move(host)), clock_(std::move(clock)) {}
 
 TRobotsGate::TServer& TRobotsGate::ServerOf(const std::string& address) {
     const std::string name = RobotsServerOf(address);
@@ -75,7 +76,8 @@ TRobotsVerdict TRobotsGate::Check(const std::string& address, TURLData& request)
                 return rvRefuse;
             }
             request = TURLData{};
-            request.Address = server.Redirect.empty() ? server.Name + "/robots.txt" : server.Redirect;
+            request.Address =
+                server.Redirect.empty() ? server.Name + "/robots.txt" : server.Redirect;
             request.TargetFile = server.TempFile;
             request.MaxSizeKB = kRobotsTransferMaxKB;
             request.FileIndex = kRobotsFileIndex - static_cast<int>(&server - servers_.data());
@@ -162,8 +164,8 @@ void TRobotsGate::Result(const TDownloadResult& result) {
 void TRobotsGate::Settle(TServer& server, TRobotsRules rules) {
     server.State = stKnown;
     server.Redirect.clear();
-    host_.Log("Robots: robots.txt of " + server.Name + " has " +
-              std::to_string(rules.RuleCount()) + " rules for this program");
+    host_.Log("Robots: robots.txt of " + server.Name + " has " + std::to_string(rules.RuleCount()) +
+              " rules for this program");
     if (const std::optional<double> delay = rules.CrawlDelay(); delay && *delay > 0) {
         double seconds = *delay;
         if (seconds > kMaxCrawlDelaySeconds) {
@@ -171,7 +173,8 @@ void TRobotsGate::Settle(TServer& server, TRobotsRules rules) {
                       " s; " + SecondsText(kMaxCrawlDelaySeconds) + " s is kept");
             seconds = kMaxCrawlDelaySeconds;
         } else {
-            host_.Log("Robots: crawl delay of " + server.Name + " is " + SecondsText(seconds) + " s");
+            host_.Log("Robots: crawl delay of " + server.Name + " is " + SecondsText(seconds) +
+                      " s");
         }
         server.Delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds));

@@ -99,9 +99,8 @@ bool SameToken(std::string_view a, std::string_view b) {
 // names "Marlowe".
 std::string_view AgentToken(std::string_view value) {
     std::size_t end = 0;
-    while (end < value.size() &&
-           (std::isalpha(static_cast<unsigned char>(value[end])) != 0 || value[end] == '_' ||
-            value[end] == '-'))
+    while (end < value.size() && (std::isalpha(static_cast<unsigned char>(value[end])) != 0 ||
+                                  value[end] == '_' || value[end] == '-'))
         ++end;
     return value.substr(0, end);
 }

@@ -29,8 +29,8 @@ TEST(RobotsRules, DecidesByTheGroupAndTheLongestMatch) {
         {"allow wins a tie", "User-agent: *\nDisallow: /a\nAllow: /a\n", "/a", true},
         {"own group over *", "User-agent: *\nDisallow: /\n\nUser-agent: Marlowe\nDisallow: /x\n",
          "/y", true},
-        {"own group, own rules", "User-agent: *\nDisallow: /x\n\nUser-agent: marlowe\nDisallow: /y\n",
-         "/y", false},
+        {"own group, own rules",
+         "User-agent: *\nDisallow: /x\n\nUser-agent: marlowe\nDisallow: /y\n", "/y", false},
         {"* rules do not add to the own group",
          "User-agent: *\nDisallow: /x\n\nUser-agent: marlowe\nDisallow: /y\n", "/x", true},
         {"agent value with version", "User-agent: Marlowe Pro/3.26\nDisallow: /\n", "/a", false},
@@ -73,7 +73,8 @@ TEST(RobotsRules, CrawlDelayOfTheChosenGroup) {
         {"User-agent: Marlowe\nCrawl-delay: 4\n\nUser-agent: *\nCrawl-delay: 9\n", 4.0},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(TRobotsRules::Parse(c.file).CrawlDelay(), c.delay) << c.file;
+    for (const auto& c : cases)
+        EXPECT_EQ(TRobotsRules::Parse(c.file).CrawlDelay(), c.delay) << c.file;
 }
 
 TEST(RobotsRules, OnlyTheFirst500KiBAreRead) {

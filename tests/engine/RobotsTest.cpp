@@ -70,20 +70,22 @@ protected:
                 std::lock_guard guard(lock);
                 run.Requests.emplace_back(request.path, Clock::now());
             }
-            const std::string body = request.path == "/" ? kIndex : "<html>" + request.path + "</html>";
+            const std::string body =
+                request.path == "/" ? kIndex : "<html>" + request.path + "</html>";
             response.set_content(body, "text/html");
         };
         auto recorded = [&](TRoute route) {
-            return TRoute(route.Path, [&, route](const httplib::Request& request,
-                                                 httplib::Response& response) {
-                {
-                    std::lock_guard guard(lock);
-                    run.Requests.emplace_back(request.path, Clock::now());
-                }
-                response.status = route.Status;
-                for (const auto& [name, value] : route.Headers) response.set_header(name, value);
-                response.body = route.Body;
-            });
+            return TRoute(route.Path,
+                          [&, route](const httplib::Request& request, httplib::Response& response) {
+                              {
+                                  std::lock_guard guard(lock);
+                                  run.Requests.emplace_back(request.path, Clock::now());
+                              }
+                              response.status = route.Status;
+                              for (const auto& [name, value] : route.Headers)
+                                  response.set_header(name, value);
+                              response.body = route.Body;
+                          });
         };
         std::vector<TRoute> served;
         for (TRoute& route : routes) served.push_back(recorded(std::move(route)));
@@ -123,8 +125,7 @@ protected:
 };
 
 TEST_F(RobotsTest, ADisallowedPageIsNotFetchedAndIsListedWithItsCode) {
-    const std::string rules =
-        "User-agent: *\nDisallow: /private/\nAllow: /private/open.html\n";
+    const std::string rules = "User-agent: *\nDisallow: /private/\nAllow: /private/open.html\n";
     // Straight, and behind two redirects.
     for (const bool redirected : {false, true}) {
         SCOPED_TRACE(redirected ? "redirected" : "straight");
@@ -134,7 +135,8 @@ TEST_F(RobotsTest, ADisallowedPageIsNotFetchedAndIsListedWithItsCode) {
                                 301);
             routes.emplace_back("/r1", "", std::vector<TRoute::Header>{{"Location", "/r2.txt"}},
                                 302);
-            routes.emplace_back("/r2.txt", rules, std::vector<TRoute::Header>{{"Content-Type", "text/plain"}});
+            routes.emplace_back("/r2.txt", rules,
+                                std::vector<TRoute::Header>{{"Content-Type", "text/plain"}});
         } else {
             routes.emplace_back("/robots.txt", rules,
                                 std::vector<TRoute::Header>{{"Content-Type", "text/plain"}});
@@ -156,8 +158,8 @@ TEST_F(RobotsTest, ADisallowedPageIsNotFetchedAndIsListedWithItsCode) {
 }
 
 TEST_F(RobotsTest, AStartAddressIsRefusedToo) {
-    const TRun run =
-        Run({TRoute("/robots.txt", "User-agent: Marlowe\nDisallow: /\n\nUser-agent: *\nAllow: /\n")});
+    const TRun run = Run(
+        {TRoute("/robots.txt", "User-agent: Marlowe\nDisallow: /\n\nUser-agent: *\nAllow: /\n")});
     EXPECT_EQ(run.Paths(), std::vector<std::string>{"/robots.txt"});
     EXPECT_NE(run.LinkList.find("Ro;" + Origin() + "/\r\n"), std::string::npos) << run.LinkList;
 }
@@ -181,7 +183,8 @@ TEST_F(RobotsTest, AnUnreadableFileRefusesTheServerAndSaysSo) {
 }
 
 TEST_F(RobotsTest, TheCrawlDelayIsKeptBetweenRequests) {
-    const TRun run = Run({TRoute("/robots.txt", "User-agent: *\nCrawl-delay: 1\nDisallow: /private/\n")});
+    const TRun run =
+        Run({TRoute("/robots.txt", "User-agent: *\nCrawl-delay: 1\nDisallow: /private/\n")});
     ASSERT_GE(run.Requests.size(), 3u);
     EXPECT_EQ(run.Requests.front().first, "/robots.txt");
     EXPECT_TRUE(run.Asked("/public.html"));
