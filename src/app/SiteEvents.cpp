@@ -38,12 +38,14 @@ void TSiteController::SiteDone(TClientData& job) {
         actionsBeforeRun_.erase(before);
     }
 
-    const TSiteOutcome outcome = ApplyEndStatus(site, status, job.EndCode, job.EndText, Now());
+    TSiteOutcome outcome = ApplyEndStatus(site, status, job.EndCode, job.EndText, Now());
+    if (status == esCompleteWorking || status == esParseError)
+        outcome.FailedFiles = FailedFiles(job.FileList, site.Folder());
     if (!outcome.Message.empty()) ui_.ErrorListMessage(site.Name() + outcome.Message);
     const bool unattended = AutomaticMode || job.Automated;
     if (unattended)
-        ui_.StatusMessage(site.Name() + (outcome.Errors ? " completed - there were errors."
-                                                        : " completed without errors."));
+        ui_.StatusMessage(site.Name() + (outcome.Clean() ? " completed without errors."
+                                                         : " completed - there were errors."));
     if (engine_->JobCount() <= 1) {
         ui_.DownloadingChanged(false);
         if (unattended) EndOfRun();
@@ -53,7 +55,7 @@ void TSiteController::SiteDone(TClientData& job) {
     SaveSitesFile();
 
     const int siteId = site.Id;
-    Post([this, siteId, status, outcome] { AfterSiteDone(siteId, status, outcome); });
+    Post([this, siteId, status, outcome = std::move(outcome)] { AfterSiteDone(siteId, status, outcome); });
 }
 
 void TSiteController::AfterSiteDone(int siteId, TEndStatus status, const TSiteOutcome& outcome) {

@@ -5,8 +5,10 @@
 // at.
 
 #include <string>
+#include <vector>
 
 #include "engine/ClientData.h"
+#include "engine/FailedFiles.h"
 #include "foundation/DateTime.h"
 
 namespace quillon {
@@ -21,6 +23,12 @@ struct TSiteOutcome {
     // ParseError, AbortedNotWorking and the rest); Complete, Aborted(And
     // Working), DisconnectedWhileAborted and Paused did not.
     bool Errors = false;
+    // The files a completed run could not fetch (empty for a run that did
+    // not complete).
+    std::vector<TFailedFile> FailedFiles;
+
+    // Nothing went wrong: no errors and no failed file.
+    bool Clean() const { return !Errors && FailedFiles.empty(); }
 };
 
 // Sets Action, Actions, LastUpdate (to now) and RootFile of site for a run

@@ -7,6 +7,7 @@
 
 #include "app/SiteController.h"
 #include "cli/Console.h"
+#include "cli/FailedFileList.h"
 #include "cli/Interrupts.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/TerminalUi.h"
@@ -36,7 +37,7 @@ TCliSession::TCliSession(TSiteController& controller, TTerminalUi& ui, TProgress
                          TConsole& console)
     : Controller(controller), Ui(ui), Display(display), Console(console) {
     controller.OnSiteOutcome = [this](TSite& site, TEndStatus status, const TSiteOutcome& outcome) {
-        SiteEnded(site, status, outcome.Errors);
+        SiteEnded(site, status, outcome);
     };
     controller.OnIdle = [this] {
         idle_ = true;
@@ -100,7 +101,8 @@ int TCliSession::WaitUntilIdle() {
     for (int pass = 0; pass < 3 && !idle_; ++pass) QCoreApplication::processEvents();
     Display.Finish();
     if (interrupted_) return ecInterrupted;
-    return siteErrors_ ? ecSiteErrors : ecDone;
+    if (siteErrors_) return ecSiteErrors;
+    return filesFailed_ ? ecFilesFailed : ecDone;
 }
 
 void TCliSession::FileDone(TClientData& job, const TDownloadResult& result) {
@@ -116,7 +118,8 @@ void TCliSession::FileDone(TClientData& job, const TDownloadResult& result) {
             FileDoneLine(result.Status, result.StatusCode, result.ReasonPhrase, entry->GetURL());
 }
 
-void TCliSession::SiteEnded(TSite& site, int status, bool errors) {
+void TCliSession::SiteEnded(TSite& site, int status, const TSiteOutcome& outcome) {
+    bool errors = outcome.Errors;
     const TStartAddresses starts = starts_[site.Id];
     starts_.erase(site.Id);
     // A full download always fetches its start addresses; a later run may
@@ -129,12 +132,17 @@ void TCliSession::SiteEnded(TSite& site, int status, bool errors) {
     }
     if (Interrupted(status)) {
         interrupted_ = true;
-        const std::string& name = site.Name();
-        const bool quote = name.find_first_of(" \t'\"") != std::string::npos;
-        Console.Line(name + ": interrupted; quillon continue " +
-                     (quote ? "\"" + name + "\"" : name) + " resumes it.");
+        Console.Line(site.Name() + ": interrupted; quillon continue " + SiteArgument(site.Name()) +
+                     " resumes it.");
     }
-    if (errors) siteErrors_ = true;
+    if (errors) {
+        siteErrors_ = true;
+    } else if (!outcome.FailedFiles.empty()) {
+        filesFailed_ = true;
+        for (const std::string& text :
+             FailedFileLines(site.Name(), outcome.FailedFiles, kFailedFilesShown))
+            Console.ErrorLine(text);
+    }
 }
 
 }  // namespace quillon

@@ -22,6 +22,7 @@ struct TDownloadResult;
 class TProgressDisplay;
 class TSite;
 class TSiteController;
+struct TSiteOutcome;
 class TTerminalUi;
 
 // The program's exit codes.
@@ -31,6 +32,7 @@ enum TExitCode : int {
     ecCommandLine = 2,  // bad command line
     ecInterrupted = 3,  // paused or aborted; "continue" resumes
     ecFailed = 4,       // the command could not be carried out
+    ecFilesFailed = 5,  // the sites completed, but some of their files failed
 };
 
 // A command that cannot be carried out (unknown site, busy, read-only, ...);
@@ -67,7 +69,9 @@ public:
     // normally, its data saved. Returns ecInterrupted after an interruption
     // or a paused or aborted site, ecSiteErrors when a site ended with errors
     // (also a run whose start addresses all failed, which the engine counts
-    // as complete: it is reported here), else ecDone.
+    // as complete: it is reported here), ecFilesFailed when a site completed
+    // with files it could not fetch (they are listed as it ends), else
+    // ecDone.
     int WaitUntilIdle();
 
 private:
@@ -78,11 +82,12 @@ private:
     };
 
     void FileDone(TClientData& job, const TDownloadResult& result);
-    void SiteEnded(TSite& site, int status, bool errors);
+    void SiteEnded(TSite& site, int status, const TSiteOutcome& outcome);
 
     std::map<int, TStartAddresses> starts_;  // by site number
     bool interrupted_ = false;
     bool siteErrors_ = false;
+    bool filesFailed_ = false;
     bool idle_ = false;
     QEventLoop* waiting_ = nullptr;  // the loop WaitUntilIdle runs, while it runs
 };

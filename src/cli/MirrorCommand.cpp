@@ -125,7 +125,7 @@ int Download(TCliSession& session, TSite& site, const std::function<void()>& onN
     }
     const int code = session.WaitUntilIdle();
     TSite* after = session.Controller.Sites().SiteByNumber(id);
-    if (code == ecDone && after != nullptr) {
+    if ((code == ecDone || code == ecFilesFailed) && after != nullptr) {
         const std::string& root = after->RootFile();
         session.Console.Line("The off-line copy of " + name +
                              " opens at: " + (root.empty() ? after->Folder() : root));

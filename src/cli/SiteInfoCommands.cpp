@@ -6,6 +6,9 @@
 #include "app/SiteController.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
+#include "cli/FailedFileList.h"
+#include "engine/SiteLogs.h"
+#include "sitemodel/FileLists.h"
 
 namespace quillon {
 namespace {
@@ -115,6 +118,16 @@ int RunReportCommand(TCliSession& session, const TCommandLine& line) {
     std::string table = FormatTable(rows, true);
     table.pop_back();
     console.Line(table);
+
+    const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
+    if (!std::filesystem::exists(listFile, error) &&
+        !std::filesystem::exists(SiteDataFile(site.Folder(), "FileList.dat"), error))
+        return ecDone;
+    TDiskFileList files(site.OldFolder, site.Folder());
+    files.Load(listFile, nullptr);
+    const std::vector<TFailedFile> failed = FailedFiles(files, site.Folder());
+    for (const std::string& text : FailedFileLines(site.Name(), failed, failed.size()))
+        console.Line(text);
     return ecDone;
 }
 

@@ -96,7 +96,7 @@ int RunUpdateOrContinueCommand(TCliSession& session, const TCommandLine& line) {
     const int id = site.Id;
     if (!session.Controller.DoGo(&site, false)) return ecFailed;
     const int code = session.WaitUntilIdle();
-    if (code == ecDone) {
+    if (code == ecDone || code == ecFilesFailed) {
         if (TSite* after = session.Controller.Sites().SiteByNumber(id)) {
             session.Console.Line(after->Name() + ": " + std::to_string(after->NewFiles()) +
                                  " new and " + std::to_string(after->ChangedFiles()) +

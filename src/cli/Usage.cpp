@@ -7,9 +7,12 @@ constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0  done without errors\n"
     "  1  a site download ended with errors\n"
-    "  2  bad command line\n"
+    "  2  bad command line (also a setting's value out of its range)\n"
     "  3  interrupted (paused or aborted; 'quillon continue NAME' resumes)\n"
-    "  4  the command could not be carried out (unknown site, busy, read-only, I/O error)\n";
+    "  4  the command could not be carried out (unknown site, busy, read-only, I/O error,\n"
+    "     data folder not writable)\n"
+    "  5  the site completed, but some files failed (404, time-out, ...); they are\n"
+    "     listed at the end and 'quillon report NAME' lists them all\n";
 
 constexpr const char* kSiteOptions =
     "Options:\n"
@@ -112,15 +115,22 @@ std::string CommandUsage(TCliCommand command) {
                    "the desktop's keyring; without one, in the sites file, readable by you\n"
                    "only, and a note says so.\n";
         case TCliCommand::Download:
-            return "Usage: quillon download SITE\n"
-                   "Starts the site, or every site of the update group of that name, unattended\n"
-                   "with its next action.\n";
+            return std::string(
+                       "Usage: quillon download SITE\n"
+                       "Starts the site, or every site of the update group of that name, "
+                       "unattended\nwith its next action.\n\n") +
+                   kExitCodes;
         case TCliCommand::Update:
-            return "Usage: quillon update SITE\n"
-                   "Downloads the files of the site that changed since the last download.\n";
+            return std::string(
+                       "Usage: quillon update SITE\n"
+                       "Downloads the files of the site that changed since the last "
+                       "download.\n\n") +
+                   kExitCodes;
         case TCliCommand::Continue:
-            return "Usage: quillon continue SITE\n"
-                   "Resumes an interrupted (paused or aborted) download of the site.\n";
+            return std::string(
+                       "Usage: quillon continue SITE\n"
+                       "Resumes an interrupted (paused or aborted) download of the site.\n\n") +
+                   kExitCodes;
         case TCliCommand::Reparse:
             return "Usage: quillon reparse SITE\n"
                    "Rewrites the links of every downloaded page of the site again.\n";
@@ -144,7 +154,8 @@ std::string CommandUsage(TCliCommand command) {
                    "Asks first on a terminal; without a terminal --yes is needed.\n";
         case TCliCommand::Report:
             return "Usage: quillon report SITE\n"
-                   "Shows the figures of the site's last download and where its report is.\n";
+                   "Shows the figures of the site's last download, the files it could not\n"
+                   "fetch, and where its report is.\n";
         case TCliCommand::Schedule:
             return std::string(
                        "Usage: quillon schedule\n"

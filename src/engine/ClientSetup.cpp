@@ -9,6 +9,7 @@
 
 #include "engine/ClientData.h"
 #include "engine/Downloading.h"
+#include "engine/FailedFiles.h"
 #include "engine/FileListCheckpoint.h"
 #include "engine/PageProcess.h"
 #include "foundation/BeneathFiles.h"
@@ -398,8 +399,7 @@ void TClientData::AddFaviconEntries() {
 }
 
 bool TClientData::IsFaviconEntry(const PFileData& entry) const {
-    const std::string local = LocalNameOf(entry);
-    return local.starts_with(DataFile("favicon")) && local.ends_with(".ico");
+    return IsFaviconFile(Site.Folder(), LocalNameOf(entry));
 }
 
 int TClientData::AddURL(const std::string& address, const std::string& postData,

@@ -102,6 +102,7 @@ protected:
     // page and, with them, a link to a missing page give the parse pass work
     // to do (a page whose link target failed is rewritten again there).
     void PutSite(int fillerLinks, const std::string& extraLink = "") {
+        completeExitCode_ = fillerLinks > 0 ? 5 : 0;  // the missing page is a failed file
         std::string index = "<html><body>";
         for (int page = 0; page < kPages; ++page)
             index += "<a href=\"" + PagePath(page) + "\">" + std::to_string(page) + "</a>\n";
@@ -123,7 +124,7 @@ protected:
 
     void MirrorReference() {
         const TRun run = Run({"mirror", site_.Url("/index.html"), Reference(), "--name", "Ref"});
-        ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+        ASSERT_EQ(run.ExitCode, completeExitCode_) << run.Out << run.Err;
         site_.TakeFullAnswers();
     }
 
@@ -170,7 +171,7 @@ protected:
         ReleaseAll();
         site_.TakeFullAnswers();
         const TRun resumed = Run({"continue", name});
-        ASSERT_EQ(resumed.ExitCode, 0) << resumed.Out << resumed.Err;
+        ASSERT_EQ(resumed.ExitCode, completeExitCode_) << resumed.Out << resumed.Err;
         for (const std::string& path : site_.TakeFullAnswers())
             EXPECT_EQ(saved.Downloaded.count(site_.Url(path)), 0u) << path << " fetched again";
         ExpectSameCopy(folder, Reference());
@@ -188,6 +189,8 @@ protected:
     std::string Reference() const { return home_.Path("reference/"); }
 
     std::vector<std::string> held_;
+    // How a run that fetches the whole site ends.
+    int completeExitCode_ = 0;
 };
 
 TEST_F(CrashRecoveryTest, AKilledFirstDownloadIsContinuedToAnEqualCopy) {

@@ -222,14 +222,20 @@ TEST_F(ProgramRunTest, AStartAddressPasswordBecomesTheLoginAndIsNeverShownOrStor
     test::LoopbackServer server(MembersSite());
     const std::string typed = WithUserInfo(server.Url("/index.html"), kAddressPasswordTyped);
     std::string output;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"mirror", typed, Copy()},
-          std::vector<std::string>{"update", Copy()}, std::vector<std::string>{"list"},
-          std::vector<std::string>{"report", Copy()}}) {
+    // The missing page ends the downloads with failed files.
+    const std::pair<std::vector<std::string>, int> runs[] = {
+        {{"mirror", typed, Copy()}, 5},
+        {{"update", Copy()}, 5},
+        {{"list"}, 0},
+        {{"report", Copy()}, 0},
+    };
+    for (const auto& [arguments, exitCode] : runs) {
         const TRun run = Run(arguments);
-        EXPECT_EQ(run.ExitCode, 0) << arguments[0] << run.Out << run.Err;
+        EXPECT_EQ(run.ExitCode, exitCode) << arguments[0] << run.Out << run.Err;
         output += run.Out + run.Err;
     }
+    EXPECT_NE(output.find("Failed (404 Not Found): " + server.Url("/gone.html")), std::string::npos)
+        << output;
     EXPECT_NE(Saved("two.html").find("members only"), std::string::npos);
     EXPECT_NE(output.find("\t" + server.Url("/index.html") + "\n"), std::string::npos) << output;
     // Without a keyring the password stays in the owner-only sites file, and
@@ -271,7 +277,7 @@ TEST_F(ProgramRunTest, SitePasswordsMoveToTheKeyringWhenThereIsOne) {
     }
     // The next run reads the password from the keyring, and the server lets it in.
     const TRun download = Run({"download", "Members"}, true);
-    EXPECT_EQ(download.ExitCode, 0) << download.Out << download.Err;
+    EXPECT_EQ(download.ExitCode, 5) << "gone.html is missing" << download.Out << download.Err;
     EXPECT_NE(Saved("two.html").find("members only"), std::string::npos);
     EXPECT_EQ(home_.Read("home/data/Quillon/Sites.dat").find(encoded), std::string::npos);
     EXPECT_EQ(FilesHolding("S3cret"), std::vector<std::string>{});
@@ -309,6 +315,46 @@ TEST_F(ProgramRunTest, AStartAddressThatIsNotFoundEndsWithOneErrorLine) {
     EXPECT_EQ(LineCount(run.Err), 1) << run.Err;
     EXPECT_NE(run.Err.find("Gone"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("404"), std::string::npos) << run.Err;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(ProgramRunTest, FilesThatFailAreListedAndEndWithTheirOwnExitCode) {
+    std::string links = "<a href=\"ok.html\">ok</a>";
+    for (int i = 1; i <= 23; ++i)
+        links += "<a href=\"gone" + std::to_string(i) + ".html\">gone</a>";
+    site_.Put("/index.html", File("text/html", "<html><body>" + links + "</body></html>"));
+    site_.Put("/ok.html", File("text/html", "<html><body>ok</body></html>"));
+
+    const TRun mirror = Run({"mirror", site_.Url("/index.html"), Copy(), "--name", "Half Gone"});
+    EXPECT_EQ(mirror.ExitCode, 5) << mirror.Out << mirror.Err;
+    EXPECT_NE(mirror.Err.find("Half Gone: 23 files could not be downloaded:\n"), std::string::npos)
+        << mirror.Err;
+    EXPECT_EQ(Occurrences(mirror.Err, " (404 "), 20) << mirror.Err;
+    EXPECT_NE(mirror.Err.find(site_.Url("/gone1.html")), std::string::npos) << mirror.Err;
+    EXPECT_TRUE(mirror.Err.ends_with("  3 more; quillon report \"Half Gone\" lists them\n"))
+        << mirror.Err;
+    EXPECT_EQ(mirror.Err.find("ok.html"), std::string::npos) << mirror.Err;
+    EXPECT_NE(mirror.Out.find("opens at: " + Copy("index.html")), std::string::npos) << mirror.Out;
+
+    // Unattended, the status line does not call the run free of errors.
+    const TRun download = Run({"download", "Half Gone"});
+    EXPECT_EQ(download.ExitCode, 5) << download.Out << download.Err;
+    EXPECT_EQ((download.Out + download.Err).find("without errors"), std::string::npos)
+        << download.Out << download.Err;
+    EXPECT_NE((download.Out + download.Err).find("Half Gone completed - there were errors."),
+              std::string::npos)
+        << download.Out << download.Err;
+
+    const TRun report = Run({"report", "half gone"});
+    EXPECT_EQ(report.ExitCode, 0) << report.Err;
+    EXPECT_EQ(Occurrences(report.Out, " (404 "), 23) << report.Out;
+    EXPECT_EQ(report.Out.find("more;"), std::string::npos) << report.Out;
 }
 
 TEST_F(ProgramRunTest, CommandLineAndLookupErrorsHaveTheirExitCodes) {
