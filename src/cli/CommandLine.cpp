@@ -216,7 +216,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument.compare(0, 1, "-") != 0) {
+        // No option is a negative number ("set SchMaxTime -180").
+        const bool negativeNumber =
+            argument.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (optionsEnded || argument.size() < 2 || argument.compare(0, 1, "-") != 0 ||
+            negativeNumber) {
             line.Arguments.push_back(argument);
             continue;
         }

@@ -167,7 +167,9 @@ std::string CommandUsage(TCliCommand command) {
             return "Usage: quillon set KEY VALUE\n"
                    "       quillon set Key|SocksPassword [--password-file FILE]\n"
                    "Changes a setting of the Settings section. Passwords are read from FILE\n"
-                   "or asked on the terminal, never taken from the command line.\n";
+                   "or asked on the terminal, never taken from the command line. A number\n"
+                   "must be within its setting's range: Paralel 1 to 100, TimeOut 1 to 1000\n"
+                   "(seconds), Retries 0 to 99, ProxyPort and SocksPort 1 to 65535, and so on.\n";
         case TCliCommand::Get:
             return "Usage: quillon get [KEY]\n"
                    "Shows one setting, or all of them. Passwords are shown as set or not set.\n";

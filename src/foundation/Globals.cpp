@@ -13,6 +13,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Logging.h"
 #include "foundation/PasswordText.h"
+#include "foundation/SettingRanges.h"
 #include "foundation/StoredValues.h"
 #include "foundation/SysUtil2.h"
 
@@ -330,6 +331,11 @@ void SetSettingFromText(TSettings& settings, std::string_view key, const std::st
     VisitSettings(settings, [&](std::string_view name, auto&& field) {
         if (found || !SameText(name, key)) return;
         found = true;
+        if (const auto range = SettingRangeOf(name)) {
+            const std::string problem = RangeProblem(*range, text);
+            if (!problem.empty())
+                throw Exception("Invalid value for " + std::string(name) + ": " + problem);
+        }
         if (!ParseStrict(text, field)) {
             throw Exception("Invalid value for " + std::string(name) + ": \"" + text + "\" (" +
                             std::string(ExpectedForm(field)) + " is expected)");

@@ -101,11 +101,12 @@ struct TSettingText {
 std::vector<TSettingText> SettingTexts(const TSettings& settings);
 // The setting of key, compared ignoring case. Raises Exception for an unknown key.
 TSettingText SettingText(const TSettings& settings, std::string_view key);
-// Sets the setting of key (ignoring case) from text: a whole number, a
-// switch (1/0, yes/no, true/false, on/off), a day count, a dial-protection
-// word or, for a text or password setting, any single line. Raises Exception
-// for an unknown key or a text of the wrong form; the setting is then left as
-// it was.
+// Sets the setting of key (ignoring case) from text: a whole number within
+// the setting's range (SettingRanges.h; the ports too), a switch (1/0,
+// yes/no, true/false, on/off), a day count, a dial-protection word or, for a
+// text or password setting, any single line. Raises Exception for an unknown
+// key or a text of the wrong form or out of range; the setting is then left
+// as it was.
 void SetSettingFromText(TSettings& settings, std::string_view key, const std::string& text);
 
 // The user-agent text for an agent kind (the Referer setting).

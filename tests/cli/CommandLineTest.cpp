@@ -57,6 +57,11 @@ TEST(CommandLine, ReadsCommandsArgumentsAndOptions) {
     // "--" ends the options: a site may be named like one.
     line = ParseCommandLine(Words("report -- --odd"));
     EXPECT_EQ(line.Arguments, std::vector<std::string>{"--odd"});
+
+    // A negative number is a value, not an option.
+    line = ParseCommandLine(Words("set SchMaxTime -180"));
+    EXPECT_EQ(line.Arguments, (std::vector<std::string>{"SchMaxTime", "-180"}));
+    EXPECT_THROW(ParseCommandLine(Words("set SchMaxTime -18x")), ECommandLineError);
 }
 
 TEST(CommandLine, HelpAndVersion) {

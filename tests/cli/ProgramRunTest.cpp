@@ -374,6 +374,12 @@ TEST_F(ProgramRunTest, CommandLineAndLookupErrorsHaveTheirExitCodes) {
          "Cannot read the password file /nonexistent"},
         {{"set", "Key", "secret"}, 2, "never on the command line"},
         {{"set", "Paralel", "many"}, 2, "Invalid value for Paralel"},
+        {{"set", "Paralel", "-5"},
+         2,
+         "Invalid value for Paralel: -5 is out of range (1 to 100 is expected)"},
+        {{"set", "ProxyPort", "notaport"},
+         2,
+         "Invalid value for ProxyPort: \"notaport\" is not a whole number (1 to 65535 is"},
         {{"get", "NoSuchKey"}, 2, "Unknown setting: NoSuchKey"},
         {{"delete", "NoSuchSite", "--yes"}, 4, "no site named"},
     };
