@@ -13,6 +13,7 @@
 #include "cli/SiteManageCommands.h"
 #include "cli/SiteRunCommands.h"
 #include "cli/TerminalUi.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 
 namespace quillon {
@@ -69,8 +70,14 @@ int RunProgram(const TCommandLine& line) {
         console.ErrorLine("quillon: " + message);
         if (session != nullptr) session->SettingsFailed = true;
     });
+    const TProgramFolders folders = DefaultProgramFolders();
+    if (const std::string problem = FolderWriteProblem(folders.DataFolder); !problem.empty()) {
+        console.ErrorLine("quillon: cannot write the data folder " +
+                          WithTrailingSlash(folders.DataFolder) + ": " + problem);
+        return ecFailed;
+    }
     try {
-        StartGlobals();
+        StartGlobals(folders);
     } catch (const std::exception& error) {
         console.ErrorLine(std::string("quillon: cannot open the program's data folder: ") +
                           error.what());
@@ -84,6 +91,11 @@ int RunProgram(const TCommandLine& line) {
     QLockFile lock(QString::fromStdString(dataFolder + "quillon.lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            console.ErrorLine("quillon: cannot write the data folder " + dataFolder +
+                              ": the lock file quillon.lock cannot be made");
+            return ecFailed;
+        }
         qint64 owner = 0;
         QString host, program;
         lock.getLockInfo(&owner, &host, &program);

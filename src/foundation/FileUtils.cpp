@@ -104,6 +104,18 @@ bool ForceDirectories(const std::string& path) {
     return IsFolder(folder);
 }
 
+std::string FolderWriteProblem(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    std::string probe = WithTrailingSlash(folder) + ".write-test-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
+}
+
 std::int64_t FileSizeOf(const std::string& path) {
     // O_NONBLOCK so that opening a fifo does not wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

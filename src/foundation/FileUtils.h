@@ -35,6 +35,11 @@ bool RemoveFolder(const std::string& path);
 // exists afterwards.
 bool ForceDirectories(const std::string& path);
 
+// Empty when a file can be made in folder (created with the folders above it
+// when missing); otherwise the system's reason ("Permission denied", "Not a
+// directory", ...).
+std::string FolderWriteProblem(const std::string& folder);
+
 // The size of the file in bytes, or -1 when it is missing, is not a regular
 // file or cannot be opened.
 std::int64_t FileSizeOf(const std::string& path);

@@ -39,7 +39,7 @@ protected:
                std::function<void()> inChild = {}, bool keyring = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home_.Path("home")));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(home_.Path("home/data")));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome_));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path("home/config")));
         std::filesystem::create_directories(home_.Path("home/run"));
         std::filesystem::permissions(home_.Path("home/run"), std::filesystem::perms::owner_all);
@@ -112,6 +112,8 @@ protected:
     }
 
     quillon::testing::TempFolder home_;
+    // XDG_DATA_HOME of the program: its data folder is "Quillon/" there.
+    std::string dataHome_ = home_.Path("home/data");
     TTestSite site_;
 };
 

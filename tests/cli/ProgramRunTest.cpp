@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -389,6 +390,27 @@ TEST_F(ProgramRunTest, CommandLineAndLookupErrorsHaveTheirExitCodes) {
         EXPECT_EQ(run.ExitCode, c.ExitCode);
         EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
     }
+}
+
+TEST_F(ProgramRunTest, ADataFolderThatCannotBeWrittenIsReportedSo) {
+    // Below a file no folder can be made, whoever runs the program.
+    home_.Write("plain", "a file");
+    dataHome_ = home_.Path("plain/data");
+    TRun run = Run({"list"});
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Err, "quillon: cannot write the data folder " + dataHome_ +
+                           "/Quillon/: Not a directory\n");
+
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    dataHome_ = home_.Path("locked");
+    std::filesystem::create_directories(dataHome_ + "/Quillon");
+    std::filesystem::permissions(dataHome_ + "/Quillon", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+    run = Run({"list"});
+    std::filesystem::permissions(dataHome_ + "/Quillon", std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Err, "quillon: cannot write the data folder " + dataHome_ +
+                           "/Quillon/: Permission denied\n");
 }
 
 TEST_F(ProgramRunTest, SettingsAreKeptBetweenRuns) {
