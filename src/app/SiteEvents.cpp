@@ -55,7 +55,9 @@ void TSiteController::SiteDone(TClientData& job) {
     SaveSitesFile();
 
     const int siteId = site.Id;
-    Post([this, siteId, status, outcome = std::move(outcome)] { AfterSiteDone(siteId, status, outcome); });
+    Post([this, siteId, status, outcome = std::move(outcome)] {
+        AfterSiteDone(siteId, status, outcome);
+    });
 }
 
 void TSiteController::AfterSiteDone(int siteId, TEndStatus status, const TSiteOutcome& outcome) {

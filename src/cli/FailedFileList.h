@@ -23,7 +23,6 @@ std::string SiteArgument(const std::string& name);
 // them, then "  M more; quillon report NAME lists them" for the rest.
 // Nothing when files is empty.
 std::vector<std::string> FailedFileLines(const std::string& siteName,
-                                         const std::vector<TFailedFile>& files,
-                                         std::size_t limit);
+                                         const std::vector<TFailedFile>& files, std::size_t limit);
 
 }  // namespace quillon

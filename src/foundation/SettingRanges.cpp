@@ -9,9 +9,10 @@ namespace quillon {
 namespace {
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
-// A limit that is off keeps its magnitude as a negative number.
 constexpr long long kMinutesInAYear = 365 * 24 * 60;
 
+// A limit that can be off (DefaultMaxFileSize, the Sch* limits) keeps its
+// magnitude as a negative number, so its range is symmetric.
 constexpr TSettingRange kRanges[] = {
     {"Retries", 0, 99},
     {"TimeOut", 1, 1000},
@@ -48,14 +49,14 @@ std::string RangeProblem(const TSettingRange& range, const std::string& text) {
     if (text.empty() && range.EmptyAllowed) return {};
     long long value = 0;
     if (!ParseWholeNumber(text, value)) {
-        const std::size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-        const bool tooLong = text.size() > digits &&
-                             text.find_first_not_of("0123456789", digits) == std::string::npos;
+        // All digits, yet too long for a number: out of range too.
+        const std::size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+        const bool tooLong =
+            text.size() > sign && text.find_first_not_of("0123456789", sign) == std::string::npos;
         return (tooLong ? text + " is out of range" : "\"" + text + "\" is not a whole number") +
                Expected(range);
     }
-    if (value < range.Min || value > range.Max)
-        return text + " is out of range" + Expected(range);
+    if (value < range.Min || value > range.Max) return text + " is out of range" + Expected(range);
     return {};
 }
 
