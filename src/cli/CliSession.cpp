@@ -15,9 +15,6 @@
 namespace quillon {
 namespace {
 
-// How often the wait looks whether the engine has run dry, in case the end
-// of the last job came without an idle notice.
-
 bool Interrupted(int status) {
     switch (status) {
         case esPaused:
