@@ -218,7 +218,9 @@ void TMyHTTP::Configure() {
     if (!Connection.CAFile.empty())
         curl_easy_setopt(easy_, CURLOPT_CAINFO, Connection.CAFile.c_str());
 
-    // An empty proxy also keeps curl from taking one from the environment.
+    // Without a proxy of its own a transfer takes the one the environment
+    // names (http_proxy, https_proxy, all_proxy; no_proxy lists the hosts
+    // reached directly), as libcurl reads it.
     std::string socks;
     if (!Connection.SocksServer.empty()) {
         std::string level = LowerCase(Connection.SocksLevel);
@@ -238,7 +240,7 @@ void TMyHTTP::Configure() {
         }
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!socks.empty()) curl_easy_setopt(easy_, CURLOPT_PRE_PROXY, socks.c_str());
-    } else {
+    } else if (!socks.empty()) {
         curl_easy_setopt(easy_, CURLOPT_PROXY, socks.c_str());
     }
 }

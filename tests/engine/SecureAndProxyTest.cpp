@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,24 +168,38 @@ test::LoopbackServer OriginServer() {
         })});
 }
 
-class HttpProxyTest : public TransferFixture {};
+class HttpProxyTest : public TransferFixture {
+protected:
+    // Starts tinyproxy on a free port of 127.0.0.1 and gives the port.
+    int StartTinyproxy() {
+        const std::string program = RequireProgram({"tinyproxy", "tinyproxy"});
+        if (program.empty()) return 0;
+        const int port = test::FreeLoopbackPort();
+        const std::string config =
+            folder_.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                                "\n"
+                                                "Listen 127.0.0.1\n"
+                                                "Allow 127.0.0.1\n"
+                                                "Timeout 30\n"
+                                                "LogLevel Info\n"
+                                                "LogFile \"" +
+                                                folder_.Path("tinyproxy.log") + "\"\n");
+        proxy_ = std::make_unique<test::ServerProcess>(
+            program, std::vector<std::string>{"-d", "-c", config}, folder_.Path("tinyproxy.out"));
+        if (!proxy_->WaitUntilAccepting(port)) {
+            ADD_FAILURE() << "tinyproxy did not start: " << proxy_->Log()
+                          << folder_.Read("tinyproxy.log");
+            return 0;
+        }
+        return port;
+    }
+
+    std::unique_ptr<test::ServerProcess> proxy_;
+};
 
 TEST_F(HttpProxyTest, TransferGoesThroughTinyproxy) {
-    std::string program = RequireProgram({"tinyproxy", "tinyproxy"});
-    ASSERT_FALSE(program.empty());
-    int port = test::FreeLoopbackPort();
-    std::string config =
-        folder_.Write("tinyproxy.conf", "Port " + std::to_string(port) +
-                                            "\n"
-                                            "Listen 127.0.0.1\n"
-                                            "Allow 127.0.0.1\n"
-                                            "Timeout 30\n"
-                                            "LogLevel Info\n"
-                                            "LogFile \"" +
-                                            folder_.Path("tinyproxy.log") + "\"\n");
-    test::ServerProcess proxy(program, {"-d", "-c", config}, folder_.Path("tinyproxy.out"));
-    ASSERT_TRUE(proxy.WaitUntilAccepting(port))
-        << "tinyproxy did not start: " << proxy.Log() << folder_.Read("tinyproxy.log");
+    const int port = StartTinyproxy();
+    ASSERT_NE(port, 0);
     test::LoopbackServer origin = OriginServer();
     CurlMulti multi;
     TMyHTTP http(multi);
@@ -194,6 +211,44 @@ TEST_F(HttpProxyTest, TransferGoesThroughTinyproxy) {
     EXPECT_EQ(origin.Requested(), std::vector<std::string>{"/via"});
     // tinyproxy names itself in the Via header it adds.
     EXPECT_NE(Body().find("tinyproxy"), std::string::npos) << Body();
+}
+
+// Sets an environment variable for the life of the object.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvironmentVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(HttpProxyTest, WithoutAProxySettingTheEnvironmentsProxyIsUsedUnlessNoProxyNamesTheHost) {
+    const int port = StartTinyproxy();
+    ASSERT_NE(port, 0);
+    test::LoopbackServer origin = OriginServer();
+    const TEnvironmentVariable proxy("http_proxy", "http://127.0.0.1:" + std::to_string(port));
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        const TEnvironmentVariable noProxy("no_proxy", direct ? "127.0.0.1" : "");
+        CurlMulti multi;
+        TMyHTTP http(multi);
+        RunTransfer(http, Request(), origin.Url("/via"));
+        EXPECT_EQ(http.Result().Status, FileStatus::Success);
+        EXPECT_EQ(Body().find("tinyproxy") == std::string::npos, direct) << Body();
+    }
 }
 
 class SocksProxyTest : public TransferFixture {};
