@@ -8,9 +8,16 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/BeneathFiles.h"
 #include "html/StripParser.h"
 
 namespace quillon {
+namespace {
+
+constexpr std::string_view kPartSuffix = ".rewrite";
+
+}  // namespace
+
 struct TPagePipeline::TTask {
     enum TStep : std::uint8_t { stDiscover, stRewrite };
 
@@ -147,7 +154,12 @@ void TPagePipeline::RunStep(TTask& task) {
             parser.OnLink = nullptr;  // it refers to this step's locals
             return;
         }
-        task.Unanswered = !RewriteWithAnswers(parser, task.Answers, page.Name);
+        // Written beside its name and then renamed: a run killed while
+        // writing never leaves half a page under that name, and the next
+        // rewrite of the page replaces the part.
+        const std::string part = page.Name + std::string(kPartSuffix);
+        task.Unanswered = !RewriteWithAnswers(parser, task.Answers, part);
+        if (!task.Unanswered) TBeneathFolder(page.Site.SiteFolder).Rename(part, page.Name);
     } catch (const std::exception& error) {
         task.Error = error.what();
     } catch (...) {

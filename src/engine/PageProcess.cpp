@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPartSuffix = ".rewrite";
-
 // The file under localName is removed only once the source has taken its
 // place, so that a missing source never costs the copy already there; rename
 // itself replaces a file under name.
@@ -161,7 +159,7 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
 }
 
 bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
-                        const std::string& name) {
+                        const std::string& output) {
     bool unanswered = false;
     parser.OnLocalName = [&answers, &unanswered](TAbstractStripParser&, const std::string& address,
                                                  const std::string& postData,
@@ -178,9 +176,7 @@ bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
     parser.Walk(pmRewrite);
     parser.OnLocalName = nullptr;  // it refers to this call's locals
     if (unanswered) return false;
-    const std::string part = name + std::string(kPartSuffix);
-    parser.Write(part);
-    TBeneathFolder(parser.SiteFolder).Rename(part, name);
+    parser.Write(output);
     return true;
 }
 

@@ -73,12 +73,11 @@ void PageProcess(TSite& site, TFileList& files, TFastStripParser& parser, TParse
                  int index, const std::string& address, const std::string& localName);
 
 // Walks the page parser has read in rewrite mode with every link answered
-// from answers, and puts the result in place as name below the parser's site
-// folder: written beside it first and then renamed, so that a run killed
-// while writing never leaves half a page under that name. False, with
-// nothing written, when the walk meets a link answers lack.
+// from answers, and writes the result as output below the parser's site
+// folder. False, with nothing written, when the walk meets a link answers
+// lack.
 bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
-                        const std::string& name);
+                        const std::string& output);
 
 // The rewrite pass's answer to "is link held in the site?": true, with
 // localName set to the full path of the file that stands for it, when the file

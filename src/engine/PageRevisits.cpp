@@ -52,6 +52,8 @@ void TPageRevisits::Run(TShared& shared, TPageRevisit& page) {
     try {
         static_cast<TParserSite&>(*parser) = page.Site;
         parser->Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
+        // Written in place, as the parse pass writes a page: a pass cut short
+        // reads the page again from its ".temp" file.
         page.Unanswered = !RewriteWithAnswers(*parser, page.Answers, page.Name);
     } catch (...) {
         page.Error = std::current_exception();
