@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/ParserPool.h"
 #include "foundation/BeneathFiles.h"
 #include "html/StripParser.h"
 
@@ -42,18 +43,10 @@ struct TPagePipeline::TShared {
     std::deque<std::shared_ptr<TTask>> Finished;
     TPagePipeline* Owner = nullptr;
     decltype(TEngineHost::PostToMain) PostToMain;
-    // Parsers keep their memory from page to page. A page holds one from the
-    // start of its discover walk to the end of its rewrite walk, so there are
-    // about as many as pages being walked or waiting for their answers.
-    std::vector<std::unique_ptr<TFastStripParser>> Parsers;
-
-    std::unique_ptr<TFastStripParser> TakeParser() {
-        const std::lock_guard lock(Mutex);
-        if (Parsers.empty()) return std::make_unique<TFastStripParser>();
-        std::unique_ptr<TFastStripParser> parser = std::move(Parsers.back());
-        Parsers.pop_back();
-        return parser;
-    }
+    // A page holds a parser from the start of its discover walk to the end of
+    // its rewrite walk, so there are about as many as pages being walked or
+    // waiting for their answers.
+    TParserPool Parsers;
 };
 
 TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
@@ -80,7 +73,7 @@ void TPagePipeline::Submit(TPageWork page) {
         // The run is stopping: the links are wanted now, the rewrite is the
         // parse pass's.
         task->Page.Rewrite = false;
-        task->Parser = shared_->TakeParser();
+        task->Parser = shared_->Parsers.Take();
         ++scheduled_;
         RunStep(*task);
         Discovered(task);
@@ -107,7 +100,7 @@ void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,
         if (shared->Closed) return;
         ++shared->Running;
     }
-    if (!task->Parser) task->Parser = shared->TakeParser();
+    if (!task->Parser) task->Parser = shared->Parsers.Take();
     RunStep(*task);
     const std::lock_guard lock(shared->Mutex);
     --shared->Running;
@@ -184,14 +177,14 @@ void TPagePipeline::TakeFinished() {
 
 void TPagePipeline::Drain() {
     draining_ = true;
-    std::vector<std::unique_ptr<TFastStripParser>> idle;
     for (;;) {
         TakeFinished();
         std::unique_lock lock(shared_->Mutex);
         if (InFlight() == 0) {
+            lock.unlock();
             // The parsers give back the memory of their last pages; the parse
             // pass that follows brings its own.
-            idle.swap(shared_->Parsers);
+            shared_->Parsers.Clear();
             return;
         }
         shared_->Changed.wait(lock, [this] { return !shared_->Finished.empty(); });
@@ -233,10 +226,7 @@ void TPagePipeline::Rewritten(TTask& task) {
 }
 
 void TPagePipeline::Release(TTask& task) {
-    if (task.Parser) {
-        const std::lock_guard lock(shared_->Mutex);
-        shared_->Parsers.push_back(std::move(task.Parser));
-    }
+    if (task.Parser) shared_->Parsers.GiveBack(std::move(task.Parser));
     if (!waiting_.empty()) {
         Schedule(std::move(waiting_.front()));
         waiting_.pop_front();

@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <utility>
 
+#include "engine/ParserPool.h"
+
 namespace quillon {
 
 struct TPageRevisits::TShared {
@@ -10,8 +12,7 @@ struct TPageRevisits::TShared {
     std::condition_variable Changed;
     int UnderWay = 0;  // handed over and not taken back
     std::vector<std::shared_ptr<TPageRevisit>> Finished;
-    // Parsers keep their memory from page to page.
-    std::vector<std::unique_ptr<TFastStripParser>> Parsers;
+    TParserPool Parsers;
 };
 
 TPageRevisits::TPageRevisits(QThreadPool& workers)
@@ -40,15 +41,7 @@ void TPageRevisits::Start(std::shared_ptr<TPageRevisit> page) {
 }
 
 void TPageRevisits::Run(TShared& shared, TPageRevisit& page) {
-    std::unique_ptr<TFastStripParser> parser;
-    {
-        const std::lock_guard lock(shared.Mutex);
-        if (!shared.Parsers.empty()) {
-            parser = std::move(shared.Parsers.back());
-            shared.Parsers.pop_back();
-        }
-    }
-    if (!parser) parser = std::make_unique<TFastStripParser>();
+    std::unique_ptr<TFastStripParser> parser = shared.Parsers.Take();
     try {
         static_cast<TParserSite&>(*parser) = page.Site;
         parser->Read(DataTypeOf(page.Kind), page.Source, page.Index, page.Address, page.Name);
@@ -58,8 +51,7 @@ void TPageRevisits::Run(TShared& shared, TPageRevisit& page) {
     } catch (...) {
         page.Error = std::current_exception();
     }
-    const std::lock_guard lock(shared.Mutex);
-    shared.Parsers.push_back(std::move(parser));
+    shared.Parsers.GiveBack(std::move(parser));
 }
 
 std::vector<std::shared_ptr<TPageRevisit>> TPageRevisits::TakeFinished(bool all) {
