@@ -93,6 +93,12 @@ TDateTime RepeatTime(TDateTime now, const TRepeatSchedule& r, TDateTime lastAtte
             if (!DayOfMonth(parts.year, parts.month + 1, r.Date, second)) return 0;
             hasSecond = true;
         }
+    } else if (r.When == 4) {
+        // Every Date days, counted from the day of the last start; a site
+        // never started is due today.
+        if (r.Date < 1) return 0;
+        first = lastAttempt > 0 ? DateOf(lastAttempt) + r.Date : today;
+        if (first < kFirstDay || first > kLastDay) return 0;
     } else {
         return 0;
     }

@@ -26,7 +26,8 @@ struct TOneOffSchedule {
 };
 
 // The repeating settings in effect for a site, its own or its group's.
-// When: 0 never, 2 weekly on Days, 3 monthly on Date. Days holds bit n for
+// When: 0 never, 2 weekly on Days, 3 monthly on Date, 4 every Date days
+// (counted from the day of the last start). Days holds bit n for
 // day number n (2 Monday .. 8 Sunday). Times are minutes after midnight and
 // intervals minutes; both are used by their magnitude. EveryFinish 1440 is
 // the end of the day.
@@ -58,7 +59,7 @@ public:
     std::string Name;
     std::string Icon;
     bool Manual = false;  // updated by hand only
-    int DateWhen = 0;     // 0 never, 2 weekly on Days, 3 monthly on Date
+    int DateWhen = 0;     // as TRepeatSchedule::When
     std::uint16_t Days = 0;
     int Date = 1;
     int TimeWhen = 0;  // 0 once at AtTime, else every EveryTime minutes

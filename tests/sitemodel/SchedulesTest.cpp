@@ -64,6 +64,9 @@ TRepeatSchedule Weekly(std::uint16_t days, int atTime) {
 TRepeatSchedule Monthly(int date, int atTime) {
     return {.When = 3, .Date = date, .RepeatOn = false, .EveryTime = -1, .AtTime = atTime};
 }
+TRepeatSchedule EveryDays(int days, int atTime) {
+    return {.When = 4, .Date = days, .RepeatOn = false, .EveryTime = -1, .AtTime = atTime};
+}
 TOneOffSchedule OnDay(int schDay) {
     return {.SchWhen = 2, .SchDay = schDay};
 }
@@ -187,6 +190,25 @@ TEST(NextDownloadTime, FollowsTheOneOffThenTheRepeatingSchedule) {
          {.SchWhen = 7},
          Weekly(kMonday, 960),
          At(2007, 4, 23, 16, 0)},
+
+        // Every few days, counted from the day of the last start.
+        {"every 3 days, last started today", kSunday22, kNoOneOff, EveryDays(3, 420),
+         At(2007, 4, 25, 7, 0)},
+        {"every 3 days, last started four days ago", kSunday22, kNoOneOff, EveryDays(3, 420),
+         At(2007, 4, 21, 7, 0), At(2007, 4, 18, 23, 30)},
+        {"every day, never started, is due today", kSunday22, kNoOneOff, EveryDays(1, 960),
+         At(2007, 4, 22, 16, 0), 0},
+        {"every 2 days, every 4 hours from 08:00",
+         kSunday22,
+         kNoOneOff,
+         {.When = 4,
+          .Date = 2,
+          .RepeatOn = true,
+          .EveryTime = 240,
+          .EveryStart = 480,
+          .EveryFinish = 1440},
+         At(2007, 4, 24, 8, 0)},
+        {"every 0 days", kSunday22, kNoOneOff, EveryDays(0, 420), 0},
 
         // Settings that form no date or time give no download.
         {"no repeating schedule", kSunday22, kNoOneOff, {}, 0},
