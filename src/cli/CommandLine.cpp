@@ -17,6 +17,8 @@ enum TOptionGroup : unsigned {
     ogPasswordFile = 2,  // --password-file
     ogImport = 4,        // --url, --name
     ogDelete = 8,        // --files, --yes
+    ogSchedule = 16,     // --schedule, --group
+    ogEdit = 32,         // --no-group
 };
 
 struct TCommandEntry {
@@ -26,11 +28,11 @@ struct TCommandEntry {
     unsigned Options;
 };
 
-constexpr std::array<TCommandEntry, 18> kCommands = {{
+constexpr std::array<TCommandEntry, 19> kCommands = {{
     {"help", TCliCommand::Help, 0, 1, ogNone},
     {"version", TCliCommand::Version, 0, 0, ogNone},
-    {"mirror", TCliCommand::Mirror, 1, 2, ogSite | ogPasswordFile},
-    {"add", TCliCommand::Add, 1, 2, ogSite | ogPasswordFile},
+    {"mirror", TCliCommand::Mirror, 1, 2, ogSite | ogPasswordFile | ogSchedule},
+    {"add", TCliCommand::Add, 1, 2, ogSite | ogPasswordFile | ogSchedule},
     {"list", TCliCommand::List, 0, 0, ogNone},
     {"download", TCliCommand::Download, 1, 1, ogNone},
     {"update", TCliCommand::Update, 1, 1, ogNone},
@@ -43,6 +45,7 @@ constexpr std::array<TCommandEntry, 18> kCommands = {{
     {"delete", TCliCommand::Delete, 1, 1, ogDelete},
     {"report", TCliCommand::Report, 1, 1, ogNone},
     {"schedule", TCliCommand::Schedule, 0, 0, ogNone},
+    {"edit", TCliCommand::Edit, 1, 1, ogSchedule | ogEdit},
     {"set", TCliCommand::Set, 1, 2, ogPasswordFile},
     {"get", TCliCommand::Get, 0, 1, ogNone},
 }};
@@ -157,6 +160,12 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string& v) { l.Site.Category = v; }},
         {"--into-existing", false, ogSite,
          [](TCommandLine& l, const std::string&) { l.Site.IntoExisting = true; }},
+        {"--schedule", true, ogSchedule,
+         [](TCommandLine& l, const std::string& v) { l.Site.Schedule = ParseScheduleChoice(v); }},
+        {"--group", true, ogSchedule,
+         [](TCommandLine& l, const std::string& v) { l.Site.Group = v; }},
+        {"--no-group", false, ogEdit,
+         [](TCommandLine& l, const std::string&) { l.Site.NoGroup = true; }},
         {"--password-file", true, ogPasswordFile,
          [](TCommandLine& l, const std::string& v) { l.PasswordFile = v; }},
         {"--url", true, ogImport, [](TCommandLine& l, const std::string& v) { l.Url = v; }},
@@ -186,6 +195,19 @@ void CheckArguments(const TCommandEntry& entry, const TCommandLine& line) {
     }
     if (entry.Command == TCliCommand::Import && !line.Url) {
         throw ECommandLineError("import: the option --url ADDRESS is required");
+    }
+    if (entry.Command == TCliCommand::Edit && !line.Site.Schedule && !line.Site.Group &&
+        !line.Site.NoGroup) {
+        throw ECommandLineError("edit: nothing to change (give --schedule, --group or --no-group)");
+    }
+    if (line.Site.Group && line.Site.NoGroup)
+        throw ECommandLineError(std::string(entry.Word) +
+                                ": --group and --no-group exclude each other");
+    if (entry.Command == TCliCommand::Mirror && line.Site.Schedule &&
+        line.Site.Schedule->Kind == TScheduleKind::Once) {
+        throw ECommandLineError(
+            "mirror: the site is downloaded now; a one-off download later is set with add "
+            "--schedule \"once ...\"");
     }
     if (entry.Command == TCliCommand::Help && count == 1 && !FindCommand(line.Arguments[0])) {
         throw ECommandLineError("unknown command \"" + line.Arguments[0] + "\"");

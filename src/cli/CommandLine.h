@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ScheduleChoice.h"
 #include "foundation/Exceptions.h"
 #include "sitemodel/Site.h"
 
@@ -37,6 +38,7 @@ enum class TCliCommand {
     Delete,
     Report,
     Schedule,
+    Edit,
     Set,
     Get,
 };
@@ -62,6 +64,9 @@ struct TSiteOptions {
     std::optional<std::string> Category;
     // The folder may hold other files (the site's own never replace them).
     bool IntoExisting = false;
+    std::optional<TScheduleChoice> Schedule;
+    std::optional<std::string> Group;  // the update group to join (made when missing)
+    bool NoGroup = false;              // leave the update group
 };
 
 struct TCommandLine {

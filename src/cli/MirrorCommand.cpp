@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "cli/PasswordInput.h"
 #include "cli/SiteOptions.h"
+#include "cli/SiteSchedule.h"
 #include "cli/TerminalUi.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
@@ -81,6 +82,7 @@ TSite& AddSite(TCliSession& session, const TCommandLine& line, const std::string
         site.TakeAddressCredentials();  // the login page's
         // Started below (mirror) or later by hand (add), never by placing it.
         site.SetSchWhen(1);
+        ApplyScheduleOptions(line.Site, site, controller.Groups(), controller.Now());
         TTreeNode* category = nullptr;
         if (line.Site.Category) {
             category = controller.Sites().FindOrCreateCategoryPath(

@@ -46,6 +46,8 @@ int RunCommand(TCliSession& session, const TCommandLine& line) {
             return RunImportCommand(session, line);
         case TCliCommand::OpenSite:
             return RunOpenSiteCommand(session, line);
+        case TCliCommand::Edit:
+            return RunEditCommand(session, line);
         case TCliCommand::Delete:
             return RunDeleteCommand(session, line);
         case TCliCommand::Report:

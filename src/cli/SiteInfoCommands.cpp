@@ -7,6 +7,7 @@
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/FailedFileList.h"
+#include "cli/SiteSchedule.h"
 #include "engine/SiteLogs.h"
 #include "sitemodel/FileLists.h"
 
@@ -71,11 +72,15 @@ int RunListCommand(TCliSession& session) {
     TSiteList& sites = session.Controller.Sites();
     TConsole& console = session.Console;
     std::vector<std::vector<std::string>> rows;
-    if (console.Live()) rows.push_back({"NAME", "FOLDER", "NEXT ACTION", "LAST UPDATE", "ADDRESS"});
+    if (console.Live()) {
+        rows.push_back(
+            {"NAME", "FOLDER", "NEXT ACTION", "LAST UPDATE", "ADDRESS", "SCHEDULE", "NEXT DUE"});
+    }
     for (int i = 0; i < sites.Count(); ++i) {
         const TSite& site = sites.Item(i);
         rows.push_back({site.Name(), site.Folder(), ActionText(site.Action()),
-                        DateText(site.LastUpdate()), site.FirstStartAddress()});
+                        DateText(site.LastUpdate()), site.FirstStartAddress(), ScheduleText(site),
+                        DateText(site.NextDownloadTime)});
     }
     if (sites.Count() == 0) {
         if (console.Live()) console.Line("No sites yet; 'quillon mirror URL' adds one.");

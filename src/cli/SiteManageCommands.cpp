@@ -7,6 +7,8 @@
 #include "cli/Console.h"
 #include "cli/MirrorCommand.h"
 #include "cli/PasswordInput.h"
+#include "cli/SiteInfoCommands.h"
+#include "cli/SiteSchedule.h"
 #include "cli/TerminalUi.h"
 #include "foundation/NetUtils.h"
 
@@ -50,6 +52,21 @@ int RunImportCommand(TCliSession& session, const TCommandLine& line) {
 int RunOpenSiteCommand(TCliSession& session, const TCommandLine& line) {
     const std::string folder = ExistingFolder(line.Arguments[0]);
     return session.Controller.OpenSite(folder) != nullptr ? ecDone : ecFailed;
+}
+
+int RunEditCommand(TCliSession& session, const TCommandLine& line) {
+    TSite& site = session.FindSite(line.Arguments[0]);
+    TSiteController& controller = session.Controller;
+    ApplyScheduleOptions(line.Site, site, controller.Groups(), controller.Now());
+    // A group's new schedule moves the next times of all its sites.
+    TSiteList& sites = controller.Sites();
+    for (int i = 0; i < sites.Count(); ++i) sites.Item(i).RecomputeNextDownloadTime();
+    sites.RebuildGroupTree();
+    site.FolderCopyDirty = true;
+    controller.SaveSitesFile();
+    session.Console.Line(site.Name() + ": " + ScheduleText(site) + "; next due " +
+                         DateText(site.NextDownloadTime));
+    return ecDone;
 }
 
 int RunDeleteCommand(TCliSession& session, const TCommandLine& line) {

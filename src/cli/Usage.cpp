@@ -53,6 +53,26 @@ constexpr const char* kSiteOptions =
     "                          of the site whose name is taken there gets a numbered\n"
     "                          name (page.1.html), and the site's links point to it\n";
 
+constexpr const char* kScheduleOptions =
+    "Schedule options ('quillon schedule', run by cron or a systemd timer, starts the\n"
+    "sites that are due):\n"
+    "  --schedule WHEN         when the site is updated unattended:\n"
+    "                            off                      never (the default)\n"
+    "                            once [DAY] HH:MM         one download; DAY is today (the\n"
+    "                                                     default), tomorrow, a weekday or a\n"
+    "                                                     date YYYY-MM-DD up to a month ahead\n"
+    "                            daily HH:MM              every day\n"
+    "                            on DAY[,DAY...] HH:MM    on these weekdays (mon ... sun)\n"
+    "                            every N hours            every N hours (1 to 23) from\n"
+    "                                                     midnight\n"
+    "                            every N days HH:MM       N days (1 to 365) after the last\n"
+    "                                                     start\n"
+    "                            monthly DAY HH:MM        on that day of the month (1 to 31)\n"
+    "                          A time already past today is due at once. A site in an\n"
+    "                          update group follows the group's schedule.\n"
+    "  --group NAME            put the site in the update group NAME (made when there\n"
+    "                          is none); with --schedule, the schedule is the group's\n";
+
 }  // namespace
 
 std::string GeneralUsage() {
@@ -75,6 +95,7 @@ std::string GeneralUsage() {
            "  find-new SITE           look for files now in range (update fetches them)\n"
            "  import FOLDER --url URL add a folder that was not downloaded by this program\n"
            "  open-site FOLDER        add a site downloaded earlier (or elsewhere)\n"
+           "  edit SITE               change a site's update schedule or update group\n"
            "  delete SITE             remove a site (with --files also its files)\n"
            "  report SITE             the figures of the last download\n"
            "  schedule                start every site whose update is due, unattended\n"
@@ -102,15 +123,16 @@ std::string CommandUsage(TCliCommand command) {
                        "whose copy is gone (missing or empty) downloads that site again in full.\n"
                        "A user name and password in URL (http://user:password@host/) become the\n"
                        "site's HTTP login; the stored address keeps neither.\n\n") +
-                   kSiteOptions + "\n" + kExitCodes;
+                   kSiteOptions + "\n" + kScheduleOptions + "\n" + kExitCodes;
         case TCliCommand::Add:
             return std::string(
                        "Usage: quillon add URL [FOLDER] [OPTIONS]\n"
                        "Adds a site as mirror does, without downloading it.\n\n") +
-                   kSiteOptions;
+                   kSiteOptions + "\n" + kScheduleOptions;
         case TCliCommand::List:
             return "Usage: quillon list\n"
-                   "Lists every site: name, folder, next action, last update, address.\n"
+                   "Lists every site: name, folder, next action, last update, address, update\n"
+                   "schedule and when the site is next due.\n"
                    "Tab-separated when the output is not a terminal. Site passwords are kept in\n"
                    "the desktop's keyring; without one, in the sites file, readable by you\n"
                    "only, and a note says so.\n";
@@ -163,6 +185,14 @@ std::string CommandUsage(TCliCommand command) {
                        "they end,\nwithin the Sch* limits of the settings. For cron or "
                        "systemd timers.\n\n") +
                    kExitCodes;
+        case TCliCommand::Edit:
+            return std::string(
+                       "Usage: quillon edit SITE [--schedule WHEN] [--group NAME | --no-group]\n"
+                       "Changes the site's update schedule or update group and shows when it is\n"
+                       "next due.\n\n") +
+                   kScheduleOptions +
+                   "  --no-group              take the site out of its update group; its own\n"
+                   "                          schedule applies again\n";
         case TCliCommand::Set:
             return "Usage: quillon set KEY VALUE\n"
                    "       quillon set Key|SocksPassword [--password-file FILE]\n"

@@ -74,7 +74,8 @@ TEST_F(ProgramRunTest, MirrorsListsAndUpdatesASite) {
     const TRun list = Run({"list"});
     EXPECT_EQ(list.ExitCode, 0);
     EXPECT_TRUE(list.Out.starts_with("Example\t" + Copy() + "\tUpdate\t")) << list.Out;
-    EXPECT_TRUE(list.Out.ends_with("\t" + site_.Url("/index.html") + "\n")) << list.Out;
+    EXPECT_TRUE(list.Out.ends_with("\t" + site_.Url("/index.html") + "\toff\tnever\n"))
+        << list.Out;
     EXPECT_EQ(LineCount(list.Out), 1) << list.Out;
 
     site_.TakeFullAnswers();
@@ -238,7 +239,8 @@ TEST_F(ProgramRunTest, AStartAddressPasswordBecomesTheLoginAndIsNeverShownOrStor
     EXPECT_NE(output.find("Failed (404 Not Found): " + server.Url("/gone.html")), std::string::npos)
         << output;
     EXPECT_NE(Saved("two.html").find("members only"), std::string::npos);
-    EXPECT_NE(output.find("\t" + server.Url("/index.html") + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\t" + server.Url("/index.html") + "\toff\t"), std::string::npos)
+        << output;
     // Without a keyring the password stays in the owner-only sites file, and
     // list says so.
     EXPECT_NE(output.find("no keyring is available"), std::string::npos) << output;
