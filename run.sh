@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program (Release) and runs it with the given arguments.
+# Installs what is missing, builds the program (Release) when its sources
+# changed and runs it with the given arguments. The build's output goes to
+# build/release/build.log and is shown only when the build fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$here/build/release"
 "$here/scripts/install-deps.sh" >&2
-cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release \
-      -DQUILLON_BUILD_TESTS=OFF >&2
-cmake --build "$here/build/release" --parallel "$(nproc)" >&2
-exec "$here/build/release/src/cli/quillon" "$@"
+mkdir -p "$build"
+log="$build/build.log"
+if ! {
+  # Configured once; cmake --build reconfigures by itself when a CMakeLists.txt changes.
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+  fi
+  cmake --build "$build" --parallel "$(nproc)" --target quillon
+} >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (its output above is kept in $log)" >&2
+  exit 1
+fi
+exec "$build/src/cli/quillon" "$@"

@@ -13,11 +13,16 @@ packages=(
   shared-mime-info
   qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
   python3.11-doc
+  groff-base man-db
 )
 
+# One query for all: a package that is not installed is missing from the answer
+# or listed without "install ok installed".
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+             awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! grep -qxF "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done

@@ -387,7 +387,7 @@ TProgramFolders DefaultProgramFolders() {
     folders.DefaultRootFolder = DocumentsFolder();
     folders.ProgramFolder = RunningProgramFolder();
     folders.PageFolder = folders.DataFolder + "html/";
-    std::string installed = folders.ProgramFolder + "../share/quillon/";
+    std::string installed = folders.ProgramFolder + QUILLON_INSTALLED_RESOURCES + "/";
     folders.ResourceFolder = std::filesystem::is_directory(installed)
                                  ? installed
                                  : std::string(QUILLON_SOURCE_RESOURCES) + "/";

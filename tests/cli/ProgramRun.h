@@ -52,7 +52,7 @@ protected:
         QStringList list;
         for (const std::string& argument : arguments) list << QString::fromStdString(argument);
         if (keyring) {
-            list.prepend(QUILLON_PROGRAM);
+            list.prepend(QString::fromStdString(program_));
             list = QStringList{"--", "sh", "-c",
                                "echo -n keyring-pw | gnome-keyring-daemon --unlock "
                                "--components=secrets >/dev/null && exec \"$@\"",
@@ -60,7 +60,7 @@ protected:
                    list;
             process.start("dbus-run-session", list);
         } else {
-            process.start(QUILLON_PROGRAM, list);
+            process.start(QString::fromStdString(program_), list);
         }
         ASSERT_TRUE(process.waitForStarted());
     }
@@ -112,6 +112,7 @@ protected:
     }
 
     quillon::testing::TempFolder home_;
+    std::string program_ = QUILLON_PROGRAM;  // the program run
     // XDG_DATA_HOME of the program: its data folder is "Quillon/" there.
     std::string dataHome_ = home_.Path("home/data");
     TTestSite site_;
