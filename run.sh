@@ -10,7 +10,7 @@ mkdir -p "$build"
 log="$build/build.log"
 if ! {
   # Configured once; cmake --build reconfigures by itself when a CMakeLists.txt changes.
-  if [ ! -f "$build/CMakeCache.txt" ]; then
+  if [ ! -f "$build/Makefile" ] && [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
   fi
   cmake --build "$build" --parallel "$(nproc)" --target quillon
