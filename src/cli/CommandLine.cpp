@@ -19,6 +19,7 @@ enum TOptionGroup : unsigned {
     ogDelete = 8,        // --files, --yes
     ogSchedule = 16,     // --schedule, --group
     ogEdit = 32,         // --no-group
+    ogReport = 64,       // --html
 };
 
 struct TCommandEntry {
@@ -43,7 +44,7 @@ constexpr std::array<TCommandEntry, 19> kCommands = {{
     {"import", TCliCommand::Import, 1, 1, ogImport},
     {"open-site", TCliCommand::OpenSite, 1, 1, ogNone},
     {"delete", TCliCommand::Delete, 1, 1, ogDelete},
-    {"report", TCliCommand::Report, 1, 1, ogNone},
+    {"report", TCliCommand::Report, 1, 1, ogReport},
     {"schedule", TCliCommand::Schedule, 0, 0, ogNone},
     {"edit", TCliCommand::Edit, 1, 1, ogSchedule | ogEdit},
     {"set", TCliCommand::Set, 1, 2, ogPasswordFile},
@@ -171,6 +172,7 @@ const std::vector<TOptionEntry>& Options() {
         {"--url", true, ogImport, [](TCommandLine& l, const std::string& v) { l.Url = v; }},
         {"--files", false, ogDelete, [](TCommandLine& l, const std::string&) { l.Files = true; }},
         {"--yes", false, ogDelete, [](TCommandLine& l, const std::string&) { l.Yes = true; }},
+        {"--html", false, ogReport, [](TCommandLine& l, const std::string&) { l.Html = true; }},
     };
     return options;
 }

@@ -79,6 +79,7 @@ struct TCommandLine {
     std::optional<std::string> Url;  // import
     bool Files = false;              // delete
     bool Yes = false;                // delete
+    bool Html = false;               // report
 };
 
 // Reads the arguments after the program name. Raises ECommandLineError.

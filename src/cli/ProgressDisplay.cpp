@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/TerminalText.h"
 #include "engine/HttpStatusText.h"
+#include "engine/RunSummary.h"
 
 namespace quillon {
 namespace {
@@ -23,7 +24,7 @@ bool FileStatusIsSuccess(FileStatus status) {
 
 std::string FileDoneLine(FileStatus status, int statusCode, const std::string& reasonPhrase,
                          const std::string& address) {
-    std::string line(FileStatusShortText(status));
+    std::string line(FileStatusSummaryText(status));
     if (!FileStatusIsSuccess(status) && statusCode > 0) {
         line += " (" + std::to_string(statusCode);
         if (!reasonPhrase.empty()) line += " " + CleanForTerminal(reasonPhrase);

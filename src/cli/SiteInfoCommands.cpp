@@ -8,7 +8,10 @@
 #include "cli/Console.h"
 #include "cli/FailedFileList.h"
 #include "cli/SiteSchedule.h"
+#include "engine/LinkAdmission.h"
+#include "engine/RunSummary.h"
 #include "engine/SiteLogs.h"
+#include "postprocess/Reports.h"
 #include "sitemodel/FileLists.h"
 
 namespace quillon {
@@ -20,6 +23,27 @@ constexpr std::string_view kPasswordsInFileNote =
 
 std::string CountText(int count) {
     return count < 0 ? "-" : std::to_string(count);
+}
+
+// Rows "Refused:  2 Ro (refused by the server's robots.txt)", one per reason.
+void AddRefusedRows(const TRunSummary& summary, std::vector<std::vector<std::string>>& rows) {
+    if (summary.Refused.empty()) rows.push_back({"Refused:", "0"});
+    for (std::size_t i = 0; i < summary.Refused.size(); ++i) {
+        const TRefusedReason& reason = summary.Refused[i];
+        rows.push_back({i == 0 ? "Refused:" : "", std::to_string(reason.Addresses) + " " +
+                                                      reason.Code + " (" +
+                                                      std::string(reason.Text) + ")"});
+    }
+}
+
+// Writes the site's report pages from its stored lists; returns the report.
+std::string WriteReport(const TSite& site) {
+    TDiskFileList files(site.OldFolder, site.Folder());
+    files.Load(SiteDataFile(site.Folder(), "FileList.cfg"), nullptr);
+    TLinkList links;
+    LoadStoredLinkList(site, links);
+    TReportParser(site, files, &links).MakeReport();
+    return site.DataFolder() + "whatsnew.html";
 }
 
 }  // namespace
@@ -45,6 +69,13 @@ std::string DateText(TDateTime value) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
     return text;
+}
+
+std::string RunSummaryText(const TRunSummary& summary) {
+    return std::to_string(summary.New) + " new, " + std::to_string(summary.Changed) + " changed, " +
+           std::to_string(summary.Unchanged) + " unchanged, " +
+           std::to_string(summary.Failed.size()) + " failed, " +
+           std::to_string(summary.RefusedAddresses()) + " refused";
 }
 
 std::string FormatTable(const std::vector<std::vector<std::string>>& rows, bool aligned) {
@@ -107,31 +138,34 @@ int RunReportCommand(TCliSession& session, const TCommandLine& line) {
         console.Line(site.Name() + ": not downloaded yet.");
         return ecDone;
     }
-    const std::string report = site.DataFolder() + "whatsnew.html";
+    const TRunSummary summary = StoredRunSummary(site);
+    std::string report = site.DataFolder() + "whatsnew.html";
     std::error_code error;
-    const std::vector<std::vector<std::string>> rows = {
+    if (line.Html) {
+        report = WriteReport(site);
+    } else if (!std::filesystem::exists(report, error)) {
+        report = "none yet; quillon report " + SiteArgument(site.Name()) + " --html writes it";
+    }
+    std::vector<std::vector<std::string>> rows = {
         {"Site:", site.Name()},
         {"Folder:", site.Folder()},
         {"Last download:", ActionText(site.LastAction()) + ", " + DateText(site.LastUpdate())},
-        {"Files:", CountText(site.Files()) + " (" + CountText(site.NewFiles()) + " new, " +
-                       CountText(site.ChangedFiles()) + " changed)"},
-        {"Pages:", CountText(site.Pages()) + " (" + CountText(site.NewPages()) + " new, " +
-                       CountText(site.ChangedPages()) + " changed)"},
-        {"Next action:", ActionText(site.Action())},
-        {"Report:", std::filesystem::exists(report, error) ? report : "none yet"},
+        {"Last run:", RunSummaryText(summary)},
+        {"New:", std::to_string(summary.New)},
+        {"Changed:", std::to_string(summary.Changed)},
+        {"Unchanged:", std::to_string(summary.Unchanged)},
+        {"Failed:", std::to_string(summary.Failed.size())},
     };
+    AddRefusedRows(summary, rows);
+    rows.push_back({"In the copy:", CountText(site.Pages()) + " pages, " + CountText(site.Files()) +
+                                        " other files"});
+    rows.push_back({"Next action:", ActionText(site.Action())});
+    rows.push_back({"Report:", report});
     std::string table = FormatTable(rows, true);
     table.pop_back();
     console.Line(table);
-
-    const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
-    if (!std::filesystem::exists(listFile, error) &&
-        !std::filesystem::exists(SiteDataFile(site.Folder(), "FileList.dat"), error))
-        return ecDone;
-    TDiskFileList files(site.OldFolder, site.Folder());
-    files.Load(listFile, nullptr);
-    const std::vector<TFailedFile> failed = FailedFiles(files, site.Folder());
-    for (const std::string& text : FailedFileLines(site.Name(), failed, failed.size()))
+    for (const std::string& text :
+         FailedFileLines(site.Name(), summary.Failed, summary.Failed.size()))
         console.Line(text);
     return ecDone;
 }

@@ -11,6 +11,7 @@
 namespace quillon {
 
 class TCliSession;
+struct TRunSummary;
 
 // What the next download of a site does, in words ("Full download", ...).
 std::string ActionText(SiteAction action);
@@ -19,6 +20,10 @@ std::string DateText(TDateTime value);
 // Rows as a table: columns padded to their widest cell, with a terminal, or
 // separated by tabs without one. Every row has the same number of cells.
 std::string FormatTable(const std::vector<std::vector<std::string>>& rows, bool aligned);
+
+// "3 new, 1 changed, 40 unchanged, 1 failed, 2 refused": a run in one line,
+// as the end of an update and the report say it.
+std::string RunSummaryText(const TRunSummary& summary);
 
 int RunListCommand(TCliSession& session);
 int RunReportCommand(TCliSession& session, const TCommandLine& line);

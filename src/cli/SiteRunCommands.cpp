@@ -7,7 +7,9 @@
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/Interrupts.h"
+#include "cli/SiteInfoCommands.h"
 #include "cli/TerminalUi.h"
+#include "engine/RunSummary.h"
 #include "foundation/SysUtil2.h"
 
 namespace quillon {
@@ -98,9 +100,8 @@ int RunUpdateOrContinueCommand(TCliSession& session, const TCommandLine& line) {
     const int code = session.WaitUntilIdle();
     if (code == ecDone || code == ecFilesFailed) {
         if (TSite* after = session.Controller.Sites().SiteByNumber(id)) {
-            session.Console.Line(after->Name() + ": " + std::to_string(after->NewFiles()) +
-                                 " new and " + std::to_string(after->ChangedFiles()) +
-                                 " changed files; the copy opens at: " +
+            session.Console.Line(after->Name() + ": " + RunSummaryText(StoredRunSummary(*after)) +
+                                 "; the copy opens at: " +
                                  (after->RootFile().empty() ? after->Folder() : after->RootFile()));
         }
     }

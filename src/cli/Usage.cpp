@@ -97,7 +97,7 @@ std::string GeneralUsage() {
            "  open-site FOLDER        add a site downloaded earlier (or elsewhere)\n"
            "  edit SITE               change a site's update schedule or update group\n"
            "  delete SITE             remove a site (with --files also its files)\n"
-           "  report SITE             the figures of the last download\n"
+           "  report SITE [--html]    what the last download did\n"
            "  schedule                start every site whose update is due, unattended\n"
            "  set KEY [VALUE]         change a setting\n"
            "  get [KEY]               show the settings\n"
@@ -175,9 +175,11 @@ std::string CommandUsage(TCliCommand command) {
                    "Removes the site from the list; --files deletes its downloaded files too.\n"
                    "Asks first on a terminal; without a terminal --yes is needed.\n";
         case TCliCommand::Report:
-            return "Usage: quillon report SITE\n"
-                   "Shows the figures of the site's last download, the files it could not\n"
-                   "fetch, and where its report is.\n";
+            return "Usage: quillon report SITE [--html]\n"
+                   "Shows what the site's last download did: files new, changed and\n"
+                   "unchanged, the files it could not fetch with their status, and the\n"
+                   "addresses it refused by reason code (Ro: robots.txt, Fi: filters, ...).\n"
+                   "--html writes the report pages again and shows where they are.\n";
         case TCliCommand::Schedule:
             return std::string(
                        "Usage: quillon schedule\n"

@@ -261,6 +261,16 @@ std::string RejectCodes(std::uint16_t word) {
     return codes;
 }
 
+std::uint16_t RejectWord(std::string_view codes) {
+    std::uint16_t word = 0;
+    for (std::size_t pos = 0; pos + 2 <= codes.size(); pos += 2) {
+        const auto code = std::find(kReasonCodes.begin(), kReasonCodes.end(), codes.substr(pos, 2));
+        if (code != kReasonCodes.end())
+            word |= static_cast<std::uint16_t>(1u << (code - kReasonCodes.begin()));
+    }
+    return word;
+}
+
 bool SameServer(std::string_view a, std::string_view b) {
     return !DifferentServer(a, b);
 }
@@ -316,6 +326,20 @@ std::string TLinkList::Text() const {
         text += "\r\n";
     });
     return text;
+}
+
+void TLinkList::AddText(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::size_t semicolon = line.find(';');
+        if (semicolon == std::string_view::npos || semicolon + 1 == line.size()) continue;
+        Enter(line.substr(semicolon + 1), RejectWord(line.substr(0, semicolon)));
+    }
 }
 
 // ---- admission ----

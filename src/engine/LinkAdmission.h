@@ -74,6 +74,8 @@ inline constexpr std::size_t kMaxAddressLength = 8000;
 // The codes of the set bits 0 to 13, in ascending bit order, back to back:
 // rrTooDeep | rrFiltered gives "TdFi". Higher bits give nothing.
 std::string RejectCodes(std::uint16_t word);
+// The word of codes as RejectCodes writes them; an unknown code gives nothing.
+std::uint16_t RejectWord(std::string_view codes);
 
 // Whether two addresses are on the same server: their hosts (between "://"
 // and the next "/"), the longer one cut from the left to the length of the
@@ -112,6 +114,9 @@ public:
     // The text of "LinkList.dat": one line "<RejectCodes>;<address>" per
     // record, in ForEach order, each ending CR LF.
     std::string Text() const;
+    // Enters the records of such a text; lines that are not records are
+    // passed over.
+    void AddText(std::string_view text);
 
 private:
     ThtHashTableLinear table_;          // key -> index into links_

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ClientData.h"
+#include "engine/FailedFiles.h"
 #include "engine/LinkAdmission.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/Escaping.h"
@@ -16,6 +17,8 @@
 #include "foundation/HttpDate.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
+#include "postprocess/ReportHtml.h"
+#include "postprocess/ReportPages.h"
 #include "sitemodel/FileLists.h"
 
 namespace quillon {
@@ -28,30 +31,6 @@ constexpr std::string_view kStripListTemp = "StripList.$$$";
 // Dates a history row may hold: 1 Jan 0001 up to the end of 31 Dec 9999.
 constexpr double kFirstDate = -693593.0;
 constexpr double kEndDate = 2958466.0;
-
-// Text for the page, safe inside an element and inside a quoted attribute.
-std::string HtmlText(std::string_view text) {
-    return XMLEncodeAttribute(text);
-}
-
-// A local path as the value of an href: bytes that would end the path or
-// change its meaning in a reference are percent-encoded, then the value is
-// made safe for the attribute.
-std::string LocalHref(std::string_view path) {
-    static const ByteSet kQuoted = ByteSet{' ', '"', '#', '%', '?', '<', '>', 127}.AddRange(0, 31);
-    return XMLEncodeAttribute(QuoteChars(path, kQuoted));
-}
-
-// An address as the value of an href. Only web and local addresses become
-// links; any other scheme (script among them) gives an empty reference.
-std::string AddressHref(std::string_view address) {
-    const std::size_t colon = address.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string scheme = LowerCase(address.substr(0, colon));
-        if (scheme != "http" && scheme != "https" && scheme != "ftp" && scheme != "file") return {};
-    }
-    return XMLEncodeAttribute(address);
-}
 
 std::string_view ActionWord(int action) {
     switch (action) {
@@ -151,12 +130,14 @@ void TReportParser::MakeReport(const std::string& templateFile) {
             Placeholder(LowerCase(std::string_view(page).substr(open + 1, nameEnd - open - 1)));
         pos = close == std::string::npos ? page.size() : close + 1;
     }
+    // The pages the report links to are in place before it.
+    WriteReportPages(site_, files_, dataFolder_);
     TBeneathFolder(site_.Folder()).WriteDurably(reportFile_, report);
 }
 
 std::string TReportParser::Placeholder(std::string_view name) {
-    if (name == "errorlist") return LocalHref(site_.Folder() + "Errors.html");
-    if (name == "filelist") return LocalHref(site_.Folder() + "Files.html");
+    if (name == "errorlist") return kErrorsPageName;
+    if (name == "filelist") return kFilesPageName;
     if (name == "errormsg") return HasErrors() ? "View error list" : "There were no errors";
     if (name == "sitename") return HtmlText(site_.Name());
     if (name == "striptable") return StripTable();
@@ -166,16 +147,16 @@ std::string TReportParser::Placeholder(std::string_view name) {
 }
 
 bool TReportParser::HasErrors() {
-    for (int i = 0; i < files_.Count(); ++i)
-        if (files_.Get(i)->GetStatus() != FileStatus::Success) return true;
-    return false;
+    return !FailedFiles(files_, site_.Folder()).empty();
 }
 
 std::string TReportParser::WhatsNewTable() {
     std::string table = "<tr><th>File Name</th><th>Folder</th><th>Web address</th></tr>\n";
     for (int i = 0; i < files_.Count(); ++i) {
         const TFileDataHandle entry = files_.Get(i);
-        if (entry->GetStatus() != FileStatus::Success) continue;
+        // Files of earlier runs and files the server had nothing newer for
+        // were not fetched by this run.
+        if (entry->GetStatus() != FileStatus::Success || !entry->GetNewFile()) continue;
         const std::string local = entry->GetLocalName();
         const std::size_t slash = local.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : local.substr(0, slash + 1);
@@ -189,9 +170,8 @@ std::string TReportParser::WhatsNewTable() {
                  (notParsed ? " (not parsed: larger than the site's parse limit)" : "") +
                  "</p></td>";
         table += "<td><a href=\"" + LocalHref(RelativeFilePath(folder, reportFile_)) + "\">" +
-                 HtmlText(folder) + "</a></p></td>";
-        table += "<td><a href=\"" + AddressHref(address) + "\">" + HtmlText(address) +
-                 "</a></p></td></tr>\n";
+                 HtmlText(folder) + "</a></td>";
+        table += "<td>" + AddressLink(address) + "</td></tr>\n";
     }
     return table;
 }
@@ -206,8 +186,8 @@ std::string TReportParser::RefusedTable() const {
                                             : (reasons & rrRobots) != 0 ? kRobotsReasonText
                                                                         : std::string_view();
             if (reason.empty()) return;
-            rows += "<tr><td><a href=\"" + AddressHref(address) + "\">" + HtmlText(address) +
-                    "</a></td><td>" + std::string(reason) + "</td></tr>\n";
+            rows += "<tr><td>" + AddressLink(address) + "</td><td>" + std::string(reason) +
+                    "</td></tr>\n";
         });
     }
     if (rows.empty()) return {};
@@ -226,7 +206,7 @@ int TReportParser::StripRowCount() const {
 
 std::string TReportParser::StripTable() const {
     const std::string history = ReadWholeFile(dataFolder_ + std::string(kStripListName));
-    std::string table = "<tr><td>Date</td><td>Action</td><td></td><td></td></tr>";
+    std::string table = "<tr><th>Date</th><th>Action</th></tr>\n";
     // A history shorter than the counted rows shows the rows it has.
     std::size_t pos = 0;
     std::string_view dateLine, actionLine;
@@ -234,13 +214,19 @@ std::string TReportParser::StripTable() const {
         if (!NextLine(history, pos, dateLine) || !NextLine(history, pos, actionLine)) break;
         const TDateTime date = ParseHistoryDate(dateLine);
         table += "<tr><td>" + ShortDateText(date) + " " + LongTimeText(date) + "</td><td>" +
-                 std::string(ActionWord(ParseHistoryAction(actionLine)));
+                 std::string(ActionWord(ParseHistoryAction(actionLine))) + "</td></tr>\n";
     }
     return table;
 }
 
 bool DeleteReport(const std::string& siteFolder) {
-    return TBeneathFolder(siteFolder).Delete(siteFolder + "Quillon/" + std::string(kReportName));
+    const TBeneathFolder beneath(siteFolder);
+    const std::string dataFolder = siteFolder + "Quillon/";
+    bool gone = true;
+    for (const std::string& name :
+         {std::string(kReportName), std::string(kErrorsPageName), std::string(kFilesPageName)})
+        gone = beneath.Delete(dataFolder + name) && gone;
+    return gone;
 }
 
 void AddStripHistoryRow(const TSite& site, TDateTime when, SiteAction action) {

@@ -7,8 +7,10 @@
 // The report is made from a page template in which a name between "{" and "}"
 // is a placeholder: errorlist, filelist, errormsg, sitename, striptable,
 // whatsnewtable and traptable (compared after lower-casing); any other name is
-// dropped. A file that was saved but not parsed because of its size
-// (ffNotParsed) is marked so in the table of fetched files.
+// dropped. errorlist and filelist name the pages written beside the report
+// (postprocess/ReportPages.h). The table of fetched files lists what this run
+// fetched, new or changed; a file that was saved but not parsed because of its
+// size (ffNotParsed) is marked so there.
 // Every address, file name and site name put into the page is HTML-escaped,
 // and links are only made to web and local addresses, because the program
 // shows the report in its own browser.
@@ -37,8 +39,8 @@ public:
     // run) are borrowed for the life of the parser.
     TReportParser(const TSite& site, TFileList& files, const TLinkList* links = nullptr);
 
-    // Creates the data folder when missing and writes its "whatsnew.html",
-    // replacing an earlier one. A missing template, an unreadable
+    // Creates the data folder when missing and writes its "whatsnew.html"
+    // and the pages it links to, replacing earlier ones. A missing template, an unreadable
     // "StripList.dat" (only when the template has a striptable) and a write
     // failure raise; the earlier report then stays as it was.
     void MakeReport(const std::string& templateFile = ReportTemplateFile());
@@ -60,8 +62,9 @@ private:
     const std::string reportFile_;
 };
 
-// Deletes "whatsnew.html" in the data folder of the site folder (given with
-// its trailing "/"). True when no report is left, also when there was none.
+// Deletes "whatsnew.html" and its pages in the data folder of the site folder
+// (given with its trailing "/"). True when no report is left, also when there
+// was none.
 bool DeleteReport(const std::string& siteFolder);
 
 // Puts a run's row (its date and action number, one line each) at the top of

@@ -513,6 +513,17 @@ TEST(LinkList, StoredText) {
                          "Wp;http://host/a%0D%0Ab",
                          "Wp;mailto:me@host",
                      }));
+
+    // Read back, the list is the same; lines that are no records are passed over.
+    TLinkList read;
+    read.AddText(links.Text() + "no record\r\n;\r\nRoXx;http://host/private/a;b\n");
+    EXPECT_EQ(read.Count(), links.Count() + 1);
+    links.ForEach([&read](std::string_view address, std::uint16_t reasons) {
+        ASSERT_NE(read.Find(address), nullptr) << address;
+        EXPECT_EQ(read.Find(address)->Reasons, reasons) << address;
+    });
+    ASSERT_NE(read.Find("http://host/private/a;b"), nullptr);
+    EXPECT_EQ(read.Find("http://host/private/a;b")->Reasons, rrRobots);
 }
 
 }  // namespace

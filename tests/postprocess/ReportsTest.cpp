@@ -13,6 +13,7 @@
 #include "foundation/HttpDate.h"
 #include "sitemodel/FileLists.h"
 #include "sitemodel/Site.h"
+#include "support/PageCheck.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -30,10 +31,12 @@ protected:
         site_.SetFolder(folder_);
     }
 
+    // A successful file was fetched by this run unless fetchedNow is false.
     void Add(const std::string& address, const std::string& name,
-             FileStatus status = FileStatus::Success) {
+             FileStatus status = FileStatus::Success, bool fetchedNow = true) {
         const int index = AddFile(files_, address, "", 0, "", -1, 0, 0, 0, folder_ + name);
         files_.Get(index)->SetStatus(status);
+        files_.Get(index)->SetNewFile(status == FileStatus::Success && fetchedNow);
     }
 
     // Makes the report from a template with this text and returns the report.
@@ -44,7 +47,8 @@ protected:
     std::string Report() const { return temp_.Read("site/Quillon/whatsnew.html"); }
 
     static std::string Row(TDateTime date, const std::string& action) {
-        return "<tr><td>" + ShortDateText(date) + " " + LongTimeText(date) + "</td><td>" + action;
+        return "<tr><td>" + ShortDateText(date) + " " + LongTimeText(date) + "</td><td>" + action +
+               "</td></tr>\n";
     }
 
     TempFolder temp_;
@@ -53,11 +57,10 @@ protected:
     TSite site_;
 };
 
-constexpr std::string_view kHistoryHead = "<tr><td>Date</td><td>Action</td><td></td><td></td></tr>";
+constexpr std::string_view kHistoryHead = "<tr><th>Date</th><th>Action</th></tr>\n";
 
 TEST_F(ReportsTest, PlaceholdersAreReplacedAndUnknownNamesDropped) {
     Add("http://host/", "index.html");
-    const std::string site = temp_.Path("site/");
     const struct {
         std::string text, expected;
     } cases[] = {
@@ -65,13 +68,13 @@ TEST_F(ReportsTest, PlaceholdersAreReplacedAndUnknownNamesDropped) {
         {"[{SiteName}] [{ERRORMSG}]", "[Example] [There were no errors]"},
         {"a{nothing}b{}c", "abc"},
         {"<a href=\"{errorlist}\">e</a><a href=\"{filelist}\">f</a>",
-         "<a href=\"" + site + "Errors.html\">e</a><a href=\"" + site + "Files.html\">f</a>"},
+         "<a href=\"Errors.html\">e</a><a href=\"Files.html\">f</a>"},
         {"kept{unclosed name", "kept"},
     };
     for (const auto& c : cases) EXPECT_EQ(Make(c.text), c.expected) << c.text;
 }
 
-TEST_F(ReportsTest, ErrorMessageTellsWhetherAnyEntryIsNotSuccess) {
+TEST_F(ReportsTest, ErrorMessageTellsWhetherAnyFileFailed) {
     const struct {
         std::vector<FileStatus> statuses;
         std::string expected;
@@ -79,7 +82,10 @@ TEST_F(ReportsTest, ErrorMessageTellsWhetherAnyEntryIsNotSuccess) {
         {{}, "There were no errors"},
         {{FileStatus::Success, FileStatus::Success}, "There were no errors"},
         {{FileStatus::Success, FileStatus::Failed}, "View error list"},
-        {{FileStatus::TooOld}, "View error list"},
+        {{FileStatus::Success, FileStatus::CantConnect}, "View error list"},
+        // Unchanged and left out by the site's rules: no errors.
+        {{FileStatus::TooOld, FileStatus::FilteredOut, FileStatus::TooLarge},
+         "There were no errors"},
     };
     for (const auto& c : cases) {
         files_.Clear();
@@ -89,8 +95,9 @@ TEST_F(ReportsTest, ErrorMessageTellsWhetherAnyEntryIsNotSuccess) {
     }
 }
 
-TEST_F(ReportsTest, WhatsNewTableListsTheSuccessfulFilesOnly) {
+TEST_F(ReportsTest, WhatsNewTableListsTheFilesThisRunFetchedOnly) {
     Add("http://host/", "index.html");
+    Add("http://host/earlier.html", "earlier.html", FileStatus::Success, false);
     Add("http://host/gone.html", "gone.html", FileStatus::Failed);
     Add("http://host/old.html", "old.html", FileStatus::TooOld);
     Add("http://host/ads.js", "ads.js", FileStatus::FilteredOut);
@@ -101,13 +108,13 @@ TEST_F(ReportsTest, WhatsNewTableListsTheSuccessfulFilesOnly) {
               "<tr><td><p><a href=\"../index.html\">index.html</a></p></td>"
               "<td><a href=\"../\">" +
                   folder_ +
-                  "</a></p></td>"
-                  "<td><a href=\"http://host/\">http://host/</a></p></td></tr>\n"
+                  "</a></td>"
+                  "<td><a href=\"http://host/\">http://host/</a></td></tr>\n"
                   "<tr><td><p><a href=\"../sub/a%20b.html\">a b.html</a></p></td>"
                   "<td><a href=\"../sub/\">" +
                   folder_ +
-                  "sub/</a></p></td>"
-                  "<td><a href=\"http://host/sub/a%20b.html\">http://host/sub/a%20b.html</a></p>"
+                  "sub/</a></td>"
+                  "<td><a href=\"http://host/sub/a%20b.html\">http://host/sub/a%20b.html</a>"
                   "</td></tr>\n");
 }
 
@@ -204,9 +211,13 @@ TEST_F(ReportsTest, FailuresRaiseAndLeaveTheEarlierReport) {
     EXPECT_EQ(Make("no history"), "no history");
 }
 
-TEST_F(ReportsTest, InstalledTemplateMakesACompletePage) {
+TEST_F(ReportsTest, InstalledTemplateMakesCompletePagesWhoseLinksLeadSomewhere) {
     Add("http://host/", "index.html");
+    temp_.Write("site/index.html", "home");
     Add("http://host/missing.png", "missing.png", FileStatus::Failed);
+    files_.Get(1)->SetStatusCode(404);
+    files_.Get(1)->SetReasonPhrase("Not <Found>");
+    Add("http://host/same.css", "same.css", FileStatus::TooOld);
     const TDateTime when = EncodeDateTime(2026, 1, 2, 3, 4, 5);
 
     MakeSiteReports(site_, files_, saUpdate, when,
@@ -221,6 +232,24 @@ TEST_F(ReportsTest, InstalledTemplateMakesACompletePage) {
     EXPECT_NE(report.find(std::string(kHistoryHead) + Row(when, "Update") + "\n</table>"),
               std::string::npos)
         << report;
+
+    const std::string errors = temp_.Read("site/Quillon/Errors.html");
+    EXPECT_NE(errors.find("http://host/missing.png</a></td><td>Failed (404 Not &lt;Found&gt;)"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("same.css"), std::string::npos) << errors;
+    const std::string list = temp_.Read("site/Quillon/Files.html");
+    EXPECT_NE(list.find("<a href=\"../index.html\">index.html</a>"), std::string::npos) << list;
+    // Only a file that is there is linked to.
+    EXPECT_NE(list.find("<td>missing.png</td>"), std::string::npos) << list;
+    EXPECT_NE(list.find("http://host/same.css</a></td><td>Unchanged</td>"), std::string::npos)
+        << list;
+    for (const char* name : {"whatsnew.html", "Errors.html", "Files.html"}) {
+        const std::string file = temp_.Path(std::string("site/Quillon/") + name);
+        const std::string page = temp_.Read(std::string("site/Quillon/") + name);
+        EXPECT_EQ(testing::NestingFault(page), "") << name;
+        EXPECT_EQ(testing::BrokenLocalLinks(file, page), std::vector<std::string>{}) << name;
+    }
 }
 
 // The installed template shows the addresses the run refused as traps or by
@@ -266,7 +295,8 @@ TEST_F(ReportsTest, DeleteReportRemovesOnlyTheReport) {
     Make("report");
     temp_.Write("site/Quillon/StripList.dat", "1\n0\n");
     EXPECT_TRUE(DeleteReport(folder_));
-    EXPECT_FALSE(fs::exists(temp_.Path("site/Quillon/whatsnew.html")));
+    for (const char* name : {"whatsnew.html", "Errors.html", "Files.html"})
+        EXPECT_FALSE(fs::exists(temp_.Path(std::string("site/Quillon/") + name))) << name;
     EXPECT_TRUE(fs::exists(temp_.Path("site/Quillon/StripList.dat")));
     EXPECT_TRUE(DeleteReport(folder_));  // already gone
 }
