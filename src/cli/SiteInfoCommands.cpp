@@ -10,7 +10,6 @@
 #include "cli/SiteSchedule.h"
 #include "engine/LinkAdmission.h"
 #include "engine/RunSummary.h"
-#include "engine/SiteLogs.h"
 #include "postprocess/Reports.h"
 #include "sitemodel/FileLists.h"
 
@@ -39,7 +38,7 @@ void AddRefusedRows(const TRunSummary& summary, std::vector<std::vector<std::str
 // Writes the site's report pages from its stored lists; returns the report.
 std::string WriteReport(const TSite& site) {
     TDiskFileList files(site.OldFolder, site.Folder());
-    files.Load(SiteDataFile(site.Folder(), "FileList.cfg"), nullptr);
+    LoadStoredFileList(site, files);
     TLinkList links;
     LoadStoredLinkList(site, links);
     TReportParser(site, files, &links).MakeReport();

@@ -75,6 +75,12 @@ TRunSummary SummarizeRun(const TSite& site, TFileList& files, const TLinkList& l
     return summary;
 }
 
+void LoadStoredFileList(const TSite& site, TFileList& files) {
+    const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
+    if (FileSizeOf(listFile) >= 0 || FileSizeOf(SiteDataFile(site.Folder(), "FileList.dat")) >= 0)
+        files.Load(listFile, nullptr);
+}
+
 void LoadStoredLinkList(const TSite& site, TLinkList& links) {
     const std::string file = SiteDataFile(site.Folder(), "LinkList.dat");
     if (FileSizeOf(file) < 0) return;
@@ -83,9 +89,7 @@ void LoadStoredLinkList(const TSite& site, TLinkList& links) {
 
 TRunSummary StoredRunSummary(const TSite& site) {
     TDiskFileList files(site.OldFolder, site.Folder());
-    const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
-    if (FileSizeOf(listFile) >= 0 || FileSizeOf(SiteDataFile(site.Folder(), "FileList.dat")) >= 0)
-        files.Load(listFile, nullptr);
+    LoadStoredFileList(site, files);
     TLinkList links;
     LoadStoredLinkList(site, links);
     return SummarizeRun(site, files, links);

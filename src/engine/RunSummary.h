@@ -47,6 +47,10 @@ std::string_view FileStatusSummaryText(FileStatus status);
 // addresses). The counts of new and changed files are the site's own.
 TRunSummary SummarizeRun(const TSite& site, TFileList& files, const TLinkList& links);
 
+// Loads the site's stored file list into files (made for the site's folder);
+// nothing when the site has none yet.
+void LoadStoredFileList(const TSite& site, TFileList& files);
+
 // Reads the site's stored link list ("LinkList.dat") into links; nothing
 // when the site has none. Raises EOSError when it cannot be read.
 void LoadStoredLinkList(const TSite& site, TLinkList& links);
