@@ -65,6 +65,7 @@ TAdHocDownloader::~TAdHocDownloader() {
 }
 
 void TAdHocDownloader::Queue(TURLData data) {
+    data.MaxSizeKB = MaxSizeKB;
     if (Cookies != nullptr) {
         data.CookieHeader = Cookies->CookieHeader(data.Address);
         TLog::EventLog().Write("Cookies: " + CookieNames(data.CookieHeader));

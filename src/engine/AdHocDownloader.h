@@ -3,6 +3,7 @@
 // A one-off fetcher (the login and form-filling wizard): a pool slot with
 // priority 0, so it is served before every job, and a queue of requests.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -27,6 +28,8 @@ public:
     // Borrowed; null = no cookies sent or stored.
     TCookieList* Cookies = nullptr;
     bool FollowRedirects = true;
+    // The largest answer taken, in KiB; a larger one ends as TooLarge. 0 = no limit.
+    std::int64_t MaxSizeKB = 0;
     std::function<void(const TDownloadResult&)> OnDone;
     std::function<void(const std::string& address)> OnLocation;
     std::function<void(const std::string& cookie, const std::string& address)> OnCookie;

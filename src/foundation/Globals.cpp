@@ -85,6 +85,8 @@ void VisitSettings(Settings& s, Visitor&& visit) {
     visit("SocksPassword", AsPassword(s.SocksPassword));
     visit("NavigateBrowserOnly", s.NavigateBrowserOnly);
     visit("NewsFeedLastUpdate", s.NewsFeedLastUpdate);
+    visit("NewsFeedURL", s.NewsFeedURL);
+    visit("NewsFeedURL2", s.NewsFeedURL2);
     visit("ShowInTray", s.ShowInTray);
 }
 

@@ -73,6 +73,9 @@ struct TSettings {
     std::string SocksPassword;  // stored as PasswordText
     bool NavigateBrowserOnly = false;
     TDateTime NewsFeedLastUpdate = 0;
+    // The product news fetched for the start page; empty = no news.
+    std::string NewsFeedURL;
+    std::string NewsFeedURL2;  // an optional second feed merged into the first
     bool ShowInTray = false;
 
     // Sets every setting to its default; DefaultRoot becomes defaultRoot.
