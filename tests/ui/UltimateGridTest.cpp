@@ -260,6 +260,11 @@ TEST(UltimateGridTest, HotCellsRaiseOnHotLinkByClickAndByEnter) {
     QSignalSpy spy(grid.get(), &TUltimateGrid::OnHotLink);
     const int row = RowWithDatum(*grid, 11);
 
+    QTest::mouseMove(grid->viewport(), CellCentre(*grid, row, kName));
+    EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(grid->viewport(), CellCentre(*grid, row, kSize));
+    EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::ArrowCursor);
+
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(*grid, row, kSize));
     EXPECT_EQ(spy.count(), 0);
     QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, CellCentre(*grid, row, kName));
