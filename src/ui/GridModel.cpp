@@ -47,13 +47,17 @@ void TGridModel::SetColumnCaption(int column, const QString& caption) {
 void TGridModel::SetColumnDateFormat(int column, std::string format) {
     CheckColumn(column);
     columns_[column].dateFormat = std::move(format);
-    if (!displayed_.empty()) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    ColumnChanged(column);
 }
 
 void TGridModel::SetColumnHotLink(int column, bool hotLink) {
     CheckColumn(column);
     columns_[column].hotLink = hotLink;
-    if (!displayed_.empty()) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    ColumnChanged(column);
+}
+
+void TGridModel::ColumnChanged(int column) {
+    emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
 void TGridModel::SetRowCount(int count) {

@@ -90,6 +90,7 @@ private:
     Row& CheckedRow(int row);
     const Row& CheckedRow(int row) const;
     void CheckColumn(int column) const;
+    void ColumnChanged(int column);
     // Filters (and with AutoSort sorts) now, or at the end of the update.
     void RowsChanged();
     void Refresh();

@@ -122,10 +122,9 @@ void FillGrid(TUltimateGrid& grid) {
 
 }  // namespace
 
-bool RenderGridScene(const QString& pngFile, bool dark) {
+void RenderGridScene(const QString& pngFile, bool dark) {
     const QString previousStyle = QApplication::style()->name();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    bool written = false;
     {
         QWidget window;
         window.setWindowTitle("Marlowe Pro");
@@ -137,13 +136,12 @@ bool RenderGridScene(const QString& pngFile, bool dark) {
         FillGrid(*grid);
         QTemporaryDir dir;
         grid->SetBackground(WriteBackgroundTile(dir));
-        grid->SetSelectedRow(grid->Model().DisplayRowOfRow(2) >= 0 ? 2 : -1);
+        grid->SetSelectedRow(2);
         window.show();
         QApplication::processEvents();
-        written = window.grab().save(pngFile, "PNG");
+        window.grab().save(pngFile, "PNG");
     }
     QApplication::setStyle(QStyleFactory::create(previousStyle));
-    return written;
 }
 
 }  // namespace quillon

@@ -6,7 +6,6 @@ namespace quillon {
 
 // Renders a 1280x800 window holding a filled sortable grid (Fusion style,
 // the dark palette when asked) into a PNG file. Needs a QApplication.
-// Returns whether the file was written.
-bool RenderGridScene(const QString& pngFile, bool dark);
+void RenderGridScene(const QString& pngFile, bool dark);
 
 }  // namespace quillon

@@ -17,8 +17,9 @@ TEST(UltimateGridSceneTest, RendersTheGridInLightAndDarkPalettes) {
     const QString folder = kept.isEmpty() ? temporary.path() : kept;
     for (const bool dark : {false, true}) {
         const QString file = folder + (dark ? "/grid-dark.png" : "/grid-light.png");
-        ASSERT_TRUE(RenderGridScene(file, dark));
+        RenderGridScene(file, dark);
         const QImage picture(file);
+        ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(1280, 800));
     }
 }
