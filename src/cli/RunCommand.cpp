@@ -1,8 +1,6 @@
 #include "cli/RunCommand.h"
 
-#include <QLockFile>
-#include <QString>
-
+#include "app/ProgramStart.h"
 #include "app/SiteController.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
@@ -72,37 +70,13 @@ int RunProgram(const TCommandLine& line) {
         console.ErrorLine("quillon: " + message);
         if (session != nullptr) session->SettingsFailed = true;
     });
-    const TProgramFolders folders = DefaultProgramFolders();
-    if (const std::string problem = FolderWriteProblem(folders.DataFolder); !problem.empty()) {
-        console.ErrorLine("quillon: cannot write the data folder " +
-                          WithTrailingSlash(folders.DataFolder) + ": " + problem);
+    if (const std::string problem = StartProgramData(); !problem.empty()) {
+        console.ErrorLine("quillon: " + problem);
         return ecFailed;
     }
-    try {
-        StartGlobals(folders);
-    } catch (const std::exception& error) {
-        console.ErrorLine(std::string("quillon: cannot open the program's data folder: ") +
-                          error.what());
-        return ecFailed;
-    }
-
-    // One program at a time works on a data folder: two would overwrite each
-    // other's "Sites.dat" and site files. A lock left by a process that ended
-    // is taken over.
-    const std::string dataFolder = ProgramFolders().DataFolder;
-    QLockFile lock(QString::fromStdString(dataFolder + "quillon.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError) {
-            console.ErrorLine("quillon: cannot write the data folder " + dataFolder +
-                              ": the lock file quillon.lock cannot be made");
-            return ecFailed;
-        }
-        qint64 owner = 0;
-        QString host, program;
-        lock.getLockInfo(&owner, &host, &program);
-        console.ErrorLine("quillon: another quillon (process " + std::to_string(owner) +
-                          ") is working on " + dataFolder + "; try again when it has finished");
+    TDataFolderLock lock;
+    if (const std::string problem = lock.Take(); !problem.empty()) {
+        console.ErrorLine("quillon: " + problem);
         return ecFailed;
     }
 

@@ -1,0 +1,37 @@
+#include "ui/MessageBoxUi.h"
+
+#include <QMessageBox>
+
+#include "foundation/Logging.h"
+
+namespace quillon {
+namespace {
+
+const QString kTitle = QStringLiteral("Marlowe Pro");
+
+}  // namespace
+
+bool TMessageBoxUi::Ask(const std::string& question) {
+    return QMessageBox::question(parent_, kTitle, QString::fromStdString(question)) ==
+           QMessageBox::Yes;
+}
+
+void TMessageBoxUi::ShowError(const std::string& text) {
+    QMessageBox::critical(parent_, kTitle, QString::fromStdString(text));
+}
+
+void TMessageBoxUi::ShowWarning(const std::string& text) {
+    QMessageBox::warning(parent_, kTitle, QString::fromStdString(text));
+}
+
+void TMessageBoxUi::ShowInformation(const std::string& text) {
+    QMessageBox::information(parent_, kTitle, QString::fromStdString(text));
+}
+
+void TMessageBoxUi::StatusMessage(const std::string& text) { TLog::EventLog().Write(text); }
+
+void TMessageBoxUi::ErrorListMessage(const std::string& text) { TLog::EventLog().Write(text); }
+
+void TMessageBoxUi::DownloadingChanged(bool) {}
+
+}  // namespace quillon

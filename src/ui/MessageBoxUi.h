@@ -1,0 +1,30 @@
+#pragma once
+
+// What the controller asks and tells, as message boxes over a window.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/UserInterface.h"
+
+namespace quillon {
+
+// The status window does not exist yet: its lines go to the event log.
+class TMessageBoxUi : public TUserInterface {
+public:
+    // The boxes are shown over parent (may be null, or set later).
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    bool Ask(const std::string& question) override;
+    void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
+    void ShowInformation(const std::string& text) override;
+    void StatusMessage(const std::string& text) override;
+    void ErrorListMessage(const std::string& text) override;
+    void DownloadingChanged(bool running) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,48 @@
+#include <QApplication>
+#include <QUrl>
+
+#include "app/ProgramStart.h"
+#include "app/SiteController.h"
+#include "foundation/Globals.h"
+#include "ui/AppScheme.h"
+#include "ui/BrowserWindow.h"
+#include "ui/MessageBoxUi.h"
+#include "ui/StartPage.h"
+
+int main(int argc, char** argv) {
+    using namespace quillon;
+    RegisterAppScheme();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Marlowe Pro"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLON_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("marlowe"));
+
+    TMessageBoxUi ui;
+    SetSettingsErrorHandler([&ui](const std::string& message) { ui.ShowError(message); });
+    std::string problem = StartProgramData();
+    if (!problem.empty()) {
+        ui.ShowError(problem);
+        return 1;
+    }
+    TDataFolderLock lock;
+    if (problem = lock.Take(); !problem.empty()) {
+        ui.ShowError(problem);
+        return 1;
+    }
+
+    TSiteController controller(ui);
+    controller.Start();
+    TBrowserWindow window(
+        [&controller](bool dark) {
+            return StartPageHtml(StartPageSites(controller.Sites()), dark);
+        },
+        QUrl::fromLocalFile(QString::fromStdString(ProgramFolders().DataFolder)));
+    ui.SetParent(&window);
+    window.resize(1280, 800);
+    window.show();
+    window.ShowStartPage();
+    const int code = QApplication::exec();
+    controller.Shutdown();
+    SetSettingsErrorHandler({});
+    return code;
+}
