@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libgumbo-dev
   libcpp-httplib-dev openssl
-  tinyproxy microsocks nginx xvfb
+  tinyproxy microsocks nginx xvfb xauth libqt6svg6
   shared-mime-info
   qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
   python3.11-doc

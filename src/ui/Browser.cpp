@@ -193,7 +193,8 @@ void TBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
     if (IsAppAddress(info.url()) || (info.url() == cancelled_ &&
                                      info.status() != QWebEngineLoadingInfo::LoadSucceededStatus))
         return;
-    const QString address = view_->url().toString();
+    // A page the program made has no address of its own to show.
+    const QString address = generatedShown_ ? QString() : view_->url().toString();
     if (locationBox_ != nullptr) locationBox_->setEditText(address);
     ShowProgress({});
     if (OnNavigateComplete) OnNavigateComplete(address.toStdString());
