@@ -1,7 +1,12 @@
 #include "Scenes.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QWebEngineView>
+
+#include "ui/GridScene.h"
 
 #include "engine/LoopbackServer.h"
 #include "ui/Browser.h"
@@ -38,17 +43,53 @@ void WaitForPage(TBrowserWindow& window, const std::function<void()>& start) {
     test::RunLoopUntil([&loaded] { return !loaded.isEmpty(); }, kLoadWaitMs);
 }
 
-std::unique_ptr<QWidget> StartPageScene(const TSceneContext& context) {
-    auto window = NewWindow(context);
-    WaitForPage(*window, [&window] { window->ShowStartPage(); });
-    return window;
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(0x2b, 0x2d, 0x31), base(0x1f, 0x21, 0x24), text(0xe6, 0xe8, 0xeb);
+    const QColor disabled(0x80, 0x84, 0x8a);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0xa0, 0xa6));
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    return palette;
 }
 
-std::unique_ptr<QWidget> BrowserScene(const TSceneContext& context) {
+// Shows the browser window in the palette asked for, lets fill() load its
+// pages, and grabs it.
+void RenderBrowserWindow(const TSceneContext& context, const QString& pngFile, bool dark,
+                         const std::function<void(TBrowserWindow&)>& fill) {
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
     auto window = NewWindow(context);
-    WaitForPage(*window, [&window] { window->ShowStartPage(); });
-    WaitForPage(*window, [&] { window->Navigate(context.SiteUrl); });
-    return window;
+    fill(*window);
+    // One more turn of the loop so that the last paint reaches the window.
+    test::RunLoopUntil([] { return false; }, 300);
+    window->grab().save(pngFile, "PNG");
+}
+
+void StartPageScene(const TSceneContext& context, const QString& pngFile, bool dark) {
+    RenderBrowserWindow(context, pngFile, dark, [](TBrowserWindow& window) {
+        WaitForPage(window, [&window] { window.ShowStartPage(); });
+    });
+}
+
+void BrowserScene(const TSceneContext& context, const QString& pngFile, bool dark) {
+    RenderBrowserWindow(context, pngFile, dark, [&context](TBrowserWindow& window) {
+        WaitForPage(window, [&window] { window.ShowStartPage(); });
+        WaitForPage(window, [&] { window.Navigate(context.SiteUrl); });
+    });
 }
 
 }  // namespace
@@ -57,6 +98,9 @@ const std::vector<TScene>& Scenes() {
     static const std::vector<TScene> scenes = {
         {"browser-start", StartPageScene},
         {"browser", BrowserScene},
+        {"grid", [](const TSceneContext&, const QString& file, bool dark) {
+             RenderGridScene(file, dark);
+         }},
     };
     return scenes;
 }

@@ -2,9 +2,8 @@
 
 // The windows the screenshot program renders, one scene each.
 
-#include <QWidget>
+#include <QString>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +14,11 @@ struct TSceneContext {
     std::string SiteUrl;  // "http://127.0.0.1:<port>/"
 };
 
-// A scene builds its window, fills it and waits until it is ready to grab.
+// A scene renders its window, filled, at 1280x800 into pngFile, in the
+// Fusion style with the default palette or a dark one.
 struct TScene {
     std::string Name;  // the picture is docs/screenshots/<Name>-light.png and -dark.png
-    std::function<std::unique_ptr<QWidget>(const TSceneContext&)> Build;
+    std::function<void(const TSceneContext&, const QString& pngFile, bool dark)> Render;
 };
 
 // Every scene, in the order they are rendered. A new window adds one line in

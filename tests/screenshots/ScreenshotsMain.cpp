@@ -8,10 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
-#include <QStyle>
+#include <QFile>
+#include <QImage>
 #include <QStyleFactory>
-#include <QTimer>
 #include <cstdio>
 
 #include "Scenes.h"
@@ -49,29 +48,6 @@ std::vector<TRoute> SiteRoutes() {
                  "</main></body></html>")};
 }
 
-QPalette DarkPalette() {
-    QPalette palette;
-    const QColor window(0x2b, 0x2d, 0x31), base(0x1f, 0x21, 0x24), text(0xe6, 0xe8, 0xeb);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0xa0, 0xa6));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x84, 0x8a));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x8a));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x84, 0x8a));
-    return palette;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,21 +66,15 @@ int main(int argc, char** argv) {
     }
     LoopbackServer site(SiteRoutes());
     const quillon::screenshots::TSceneContext context{site.Url("/")};
-    const struct {
-        const char* name;
-        QPalette palette;
-    } themes[] = {{"light", QApplication::style()->standardPalette()}, {"dark", DarkPalette()}};
     int failures = 0;
-    for (const auto& theme : themes) {
-        QApplication::setPalette(theme.palette);
+    for (const bool dark : {false, true}) {
         for (const auto& scene : quillon::screenshots::Scenes()) {
-            std::unique_ptr<QWidget> window = scene.Build(context);
-            // One more turn of the loop so that the last paint reaches the window.
-            quillon::test::RunLoopUntil([] { return false; }, 300);
-            const QString file = output.filePath(QString::fromStdString(scene.Name) + "-" +
-                                                 theme.name + ".png");
-            if (!window->grab().save(file)) {
-                std::fprintf(stderr, "ui_screenshots: cannot write %s\n", qPrintable(file));
+            const QString file = output.filePath(QString::fromStdString(scene.Name) +
+                                                 (dark ? "-dark.png" : "-light.png"));
+            QFile::remove(file);
+            scene.Render(context, file, dark);
+            if (QImage(file).isNull()) {
+                std::fprintf(stderr, "ui_screenshots: %s was not written\n", qPrintable(file));
                 ++failures;
             } else {
                 std::printf("%s\n", qPrintable(file));
