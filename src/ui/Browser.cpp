@@ -138,7 +138,8 @@ void TBrowser::SetActions(QAction* back, QAction* forward, QAction* stop, QActio
     forwardAction_ = forward;
     if (back != nullptr) back->setEnabled(canGoBack_);
     if (forward != nullptr) forward->setEnabled(canGoForward_);
-    if (stop != nullptr) stop->setEnabled(true);
+    stopAction_ = stop;
+    if (stop != nullptr) stop->setEnabled(loading_);
     if (print != nullptr) print->setEnabled(true);
 }
 
@@ -187,7 +188,9 @@ void TBrowser::RunAppCommand(const QUrl& url, bool isMainFrame) {
 }
 
 void TBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    if (stopAction_ != nullptr) stopAction_->setEnabled(loading_);
+    if (loading_) return;
     // A navigation cancelled here (a command, a veto) ends as a failed or
     // stopped load of its address: it is no page that failed.
     if (IsAppAddress(info.url()) || (info.url() == cancelled_ &&

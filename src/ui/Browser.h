@@ -138,6 +138,8 @@ private:
     QLabel* statusPanel_ = nullptr;
     QAction* backAction_ = nullptr;
     QAction* forwardAction_ = nullptr;
+    QAction* stopAction_ = nullptr;  // enabled while a page loads
+    bool loading_ = false;
     std::unique_ptr<TDesktopOpener> opener_;
     TMessagePrompt prompt_;
     std::unique_ptr<QPrinter> printer_;  // lives until the page has printed

@@ -83,7 +83,7 @@ protected:
         browser_ = new TBrowser(&host_);
         browser_->SetLocationBox(&box_);
         browser_->SetStatusBar(&bar_);
-        browser_->SetActions(&back_, &forward_, nullptr, nullptr);
+        browser_->SetActions(&back_, &forward_, &stop_, nullptr);
         browser_->SetMessagePrompt([this](const std::string& text) { prompts_.push_back(text); });
         browser_->OnNavigateComplete = [this](const std::string& address) {
             completed_.push_back(address);
@@ -148,6 +148,7 @@ protected:
     QStatusBar bar_;
     QAction back_{"Back"};
     QAction forward_{"Forward"};
+    QAction stop_{"Stop"};
     TBrowser* browser_ = nullptr;
     std::vector<std::string> prompts_;
     std::vector<std::string> completed_;
@@ -203,6 +204,7 @@ TEST_F(BrowserTest, BackAndForwardFollowTheHistory) {
     Load("/a");
     EXPECT_FALSE(browser_->CanGoBack());
     EXPECT_FALSE(back_.isEnabled());
+    EXPECT_FALSE(stop_.isEnabled()) << "nothing left to stop once the page is in";
     Load("/b");
     ASSERT_TRUE(RunLoopUntil([&] { return browser_->CanGoBack(); }, kWaitMs));
     EXPECT_TRUE(back_.isEnabled());
