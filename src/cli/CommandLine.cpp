@@ -1,8 +1,13 @@
 #include "cli/CommandLine.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "foundation/StoredValues.h"
@@ -20,6 +25,7 @@ enum TOptionGroup : unsigned {
     ogSchedule = 16,     // --schedule, --group
     ogEdit = 32,         // --no-group
     ogReport = 64,       // --html
+    ogRun = 128,         // what one run of the downloading commands uses
 };
 
 struct TCommandEntry {
@@ -35,9 +41,9 @@ constexpr std::array<TCommandEntry, 19> kCommands = {{
     {"mirror", TCliCommand::Mirror, 1, 2, ogSite | ogPasswordFile | ogSchedule},
     {"add", TCliCommand::Add, 1, 2, ogSite | ogPasswordFile | ogSchedule},
     {"list", TCliCommand::List, 0, 0, ogNone},
-    {"download", TCliCommand::Download, 1, 1, ogNone},
-    {"update", TCliCommand::Update, 1, 1, ogNone},
-    {"continue", TCliCommand::Continue, 1, 1, ogNone},
+    {"download", TCliCommand::Download, 1, 1, ogRun},
+    {"update", TCliCommand::Update, 1, 1, ogRun},
+    {"continue", TCliCommand::Continue, 1, 1, ogRun},
     {"reparse", TCliCommand::Reparse, 1, 1, ogNone},
     {"repair", TCliCommand::Repair, 1, 1, ogNone},
     {"find-new", TCliCommand::FindNew, 1, 1, ogNone},
@@ -45,7 +51,7 @@ constexpr std::array<TCommandEntry, 19> kCommands = {{
     {"open-site", TCliCommand::OpenSite, 1, 1, ogNone},
     {"delete", TCliCommand::Delete, 1, 1, ogDelete},
     {"report", TCliCommand::Report, 1, 1, ogReport},
-    {"schedule", TCliCommand::Schedule, 0, 0, ogNone},
+    {"schedule", TCliCommand::Schedule, 0, 0, ogRun},
     {"edit", TCliCommand::Edit, 1, 1, ogSchedule | ogEdit},
     {"set", TCliCommand::Set, 1, 2, ogPasswordFile},
     {"get", TCliCommand::Get, 0, 1, ogNone},
@@ -90,6 +96,44 @@ TFileTypeSet FileTypeList(const std::string& text) {
         start = end + 1;
     }
     return set;
+}
+
+// A user agent: one line the sites file keeps as it is (it quotes a value
+// with the one kind of quote the value lacks).
+std::string AgentText(std::string_view option, const std::string& text) {
+    if (text.empty()) throw ECommandLineError("option " + std::string(option) + " needs a text");
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F)
+            throw ECommandLineError("option " + std::string(option) +
+                                    ": a control character is not allowed in a user agent");
+    }
+    if (text.find('"') != std::string::npos && text.find('\'') != std::string::npos)
+        throw ECommandLineError("option " + std::string(option) +
+                                ": a user agent may hold either double or single quotes, not both");
+    return text;
+}
+
+// The absolute path of a readable PEM file of certificates.
+std::string CertificateFile(std::string_view option, const std::string& file) {
+    const std::string prefix = "option " + std::string(option) + ": ";
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(file, error).lexically_normal();
+    if (error || !std::filesystem::is_regular_file(path, error)) {
+        throw ECommandLineError(
+            prefix + "\"" + file + "\" " +
+            (std::filesystem::exists(path, error) ? "is not a file" : "does not exist"));
+    }
+    std::ifstream in(path);
+    if (!in) {
+        throw ECommandLineError(prefix + "cannot read \"" + file + "\": " + std::strerror(errno));
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        throw ECommandLineError(
+            prefix + "\"" + file +
+            "\" holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)");
+    }
+    return path.string();
 }
 
 // One option: its name, whether it takes a value, its group and what it does.
@@ -167,6 +211,24 @@ const std::vector<TOptionEntry>& Options() {
          [](TCommandLine& l, const std::string& v) { l.Site.Group = v; }},
         {"--no-group", false, ogEdit,
          [](TCommandLine& l, const std::string&) { l.Site.NoGroup = true; }},
+        {"--user-agent", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.UserAgent = AgentText("--user-agent", v);
+         }},
+        {"--user-agent", true, ogRun,
+         [](TCommandLine& l, const std::string& v) {
+             l.Run.UserAgent = AgentText("--user-agent", v);
+         }},
+        {"--ca-certificate", true, ogSite,
+         [](TCommandLine& l, const std::string& v) {
+             l.Site.CACertificate = CertificateFile("--ca-certificate", v);
+         }},
+        {"--ca-certificate", true, ogRun,
+         [](TCommandLine& l, const std::string& v) {
+             l.Run.CACertificate = CertificateFile("--ca-certificate", v);
+         }},
+        {"--insecure", false, ogSite,
+         [](TCommandLine& l, const std::string&) { l.Site.Insecure = true; }},
         {"--password-file", true, ogPasswordFile,
          [](TCommandLine& l, const std::string& v) { l.PasswordFile = v; }},
         {"--url", true, ogImport, [](TCommandLine& l, const std::string& v) { l.Url = v; }},
@@ -177,9 +239,10 @@ const std::vector<TOptionEntry>& Options() {
     return options;
 }
 
-const TOptionEntry* FindOption(std::string_view name) {
+// The option of that name among the groups a command takes.
+const TOptionEntry* FindOption(std::string_view name, unsigned groups) {
     for (const TOptionEntry& entry : Options()) {
-        if (entry.Name == name) return &entry;
+        if (entry.Name == name && (entry.Group & groups) != 0) return &entry;
     }
     return nullptr;
 }
@@ -258,8 +321,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const TOptionEntry* option = FindOption(name);
-        if (!option || (option->Group & entry->Options) == 0) {
+        const TOptionEntry* option = FindOption(name, entry->Options);
+        if (!option) {
             throw ECommandLineError(std::string(entry->Word) + ": unknown option " + name);
         }
         std::string value;

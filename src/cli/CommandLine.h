@@ -2,7 +2,8 @@
 
 // The program's command line read into one structure: the command, its
 // arguments and its options, checked against what each command takes. Texts
-// are not interpreted here beyond their form (numbers, lists of words).
+// are not interpreted here beyond their form (numbers, lists of words); a
+// certificate file named must be readable.
 
 #include <optional>
 #include <string>
@@ -67,6 +68,15 @@ struct TSiteOptions {
     std::optional<TScheduleChoice> Schedule;
     std::optional<std::string> Group;  // the update group to join (made when missing)
     bool NoGroup = false;              // leave the update group
+    std::optional<std::string> UserAgent;
+    std::optional<std::string> CACertificate;  // an absolute path
+    bool Insecure = false;
+};
+
+// What one run of the downloading commands uses over the sites' own choices.
+struct TRunOptions {
+    std::optional<std::string> UserAgent;
+    std::optional<std::string> CACertificate;  // an absolute path
 };
 
 struct TCommandLine {
@@ -75,6 +85,7 @@ struct TCommandLine {
     bool HelpAsked = false;
     std::vector<std::string> Arguments;
     TSiteOptions Site;
+    TRunOptions Run;
     std::optional<std::string> PasswordFile;
     std::optional<std::string> Url;  // import
     bool Files = false;              // delete

@@ -25,6 +25,9 @@ void ReportLoad(TConsole& console, const TSitesLoadResult& loaded) {
 }  // namespace
 
 int RunCommand(TCliSession& session, const TCommandLine& line) {
+    TRunChoices& choices = session.Controller.Engine().RunChoices;
+    choices.UserAgent = line.Run.UserAgent.value_or("");
+    choices.CAFile = line.Run.CACertificate.value_or("");
     switch (line.Command) {
         case TCliCommand::Mirror:
         case TCliCommand::Add:

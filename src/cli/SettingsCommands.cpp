@@ -5,6 +5,7 @@
 #include "cli/PasswordInput.h"
 #include "cli/SiteInfoCommands.h"
 #include "foundation/Globals.h"
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 namespace {
@@ -74,6 +75,14 @@ int RunSetCommand(TCliSession& session, const TCommandLine& line) {
     SaveGlobals();
     if (session.SettingsFailed) return ecFailed;
     session.Console.Line(setting.Key + " = " + Shown(SettingText(Settings(), setting.Key)));
+    // The custom text is kept but not used until it is chosen.
+    const bool customText =
+        SameText(setting.Key, "CustomReferer") || SameText(setting.Key, "CustomAgent");
+    if (customText && Settings().Referer != 3) {
+        session.Console.Line("The custom agent is kept; the agent in use stays \"" +
+                             Settings().CustomReferer + "\" until Referer is 3 (quillon set " +
+                             "Referer 3, or quillon set UserAgent TEXT).");
+    }
     return ecDone;
 }
 

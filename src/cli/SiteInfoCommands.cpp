@@ -20,6 +20,8 @@ constexpr const char* kColumnGap = "  ";
 constexpr std::string_view kPasswordsInFileNote =
     "Site passwords are kept in the sites file, readable by you only: no keyring is available.";
 
+constexpr std::string_view kInsecureNote = "certificate checks off";
+
 std::string CountText(int count) {
     return count < 0 ? "-" : std::to_string(count);
 }
@@ -103,14 +105,15 @@ int RunListCommand(TCliSession& session) {
     TConsole& console = session.Console;
     std::vector<std::vector<std::string>> rows;
     if (console.Live()) {
-        rows.push_back(
-            {"NAME", "FOLDER", "NEXT ACTION", "LAST UPDATE", "ADDRESS", "SCHEDULE", "NEXT DUE"});
+        rows.push_back({"NAME", "FOLDER", "NEXT ACTION", "LAST UPDATE", "ADDRESS", "SCHEDULE",
+                        "NEXT DUE", "NOTES"});
     }
     for (int i = 0; i < sites.Count(); ++i) {
         const TSite& site = sites.Item(i);
         rows.push_back({site.Name(), site.Folder(), ActionText(site.Action()),
                         DateText(site.LastUpdate()), site.FirstStartAddress(), ScheduleText(site),
-                        DateText(site.NextDownloadTime)});
+                        DateText(site.NextDownloadTime),
+                        site.Insecure() ? std::string(kInsecureNote) : std::string()});
     }
     if (sites.Count() == 0) {
         if (console.Live()) console.Line("No sites yet; 'quillon mirror URL' adds one.");

@@ -74,6 +74,9 @@ void ApplySiteOptions(TSite& site, const TSiteOptions& options, const std::strin
     if (options.NoTrapDetection) site.SetDetectTraps(false);
     if (options.IntoExisting) site.SetSharedFolder(true);
     if (options.NoRobots) site.SetObeyRobots(false);
+    if (options.UserAgent) site.SetUserAgent(*options.UserAgent);
+    if (options.CACertificate) site.SetCACertificate(*options.CACertificate);
+    if (options.Insecure) site.SetInsecure(true);
     ApplyFilters(site, options);
     ApplyLogin(site, options, password);
 }

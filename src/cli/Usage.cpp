@@ -51,7 +51,20 @@ constexpr const char* kSiteOptions =
     "  --category PATH         the site's category, e.g. Computers/Linux\n"
     "  --into-existing         download into a folder that holds other files; a file\n"
     "                          of the site whose name is taken there gets a numbered\n"
-    "                          name (page.1.html), and the site's links point to it\n";
+    "                          name (page.1.html), and the site's links point to it\n"
+    "  --user-agent TEXT       the User-Agent the site is fetched with (default: the\n"
+    "                          program's, see quillon help set)\n"
+    "  --ca-certificate FILE   trust the certificate authorities of the PEM file FILE\n"
+    "                          for the site's HTTPS servers, in place of the system's\n"
+    "  --insecure              do not check the certificates and host names of the\n"
+    "                          site's HTTPS servers (shown by list, logged each run)\n";
+
+// What the downloading commands take for one run, over each site's own choice.
+constexpr const char* kRunOptions =
+    "Options (for this run only):\n"
+    "  --user-agent TEXT       the User-Agent sent\n"
+    "  --ca-certificate FILE   trust the certificate authorities of the PEM file FILE\n"
+    "                          in place of the site's or the system's\n\n";
 
 constexpr const char* kScheduleOptions =
     "Schedule options ('quillon schedule', run by cron or a systemd timer, starts the\n"
@@ -132,7 +145,8 @@ std::string CommandUsage(TCliCommand command) {
         case TCliCommand::List:
             return "Usage: quillon list\n"
                    "Lists every site: name, folder, next action, last update, address, update\n"
-                   "schedule and when the site is next due.\n"
+                   "schedule, when the site is next due, and notes (\"certificate checks off\"\n"
+                   "for a site added with --insecure).\n"
                    "Tab-separated when the output is not a terminal. Site passwords are kept in\n"
                    "the desktop's keyring; without one, in the sites file, readable by you\n"
                    "only, and a note says so.\n";
@@ -141,18 +155,18 @@ std::string CommandUsage(TCliCommand command) {
                        "Usage: quillon download SITE\n"
                        "Starts the site, or every site of the update group of that name, "
                        "unattended\nwith its next action.\n\n") +
-                   kExitCodes;
+                   kRunOptions + kExitCodes;
         case TCliCommand::Update:
             return std::string(
                        "Usage: quillon update SITE\n"
                        "Downloads the files of the site that changed since the last "
                        "download.\n\n") +
-                   kExitCodes;
+                   kRunOptions + kExitCodes;
         case TCliCommand::Continue:
             return std::string(
                        "Usage: quillon continue SITE\n"
                        "Resumes an interrupted (paused or aborted) download of the site.\n\n") +
-                   kExitCodes;
+                   kRunOptions + kExitCodes;
         case TCliCommand::Reparse:
             return "Usage: quillon reparse SITE\n"
                    "Rewrites the links of every downloaded page of the site again.\n";
@@ -186,7 +200,7 @@ std::string CommandUsage(TCliCommand command) {
                        "Starts every site whose scheduled update is due and waits until "
                        "they end,\nwithin the Sch* limits of the settings. For cron or "
                        "systemd timers.\n\n") +
-                   kExitCodes;
+                   kRunOptions + kExitCodes;
         case TCliCommand::Edit:
             return std::string(
                        "Usage: quillon edit SITE [--schedule WHEN] [--group NAME | --no-group]\n"
@@ -201,10 +215,16 @@ std::string CommandUsage(TCliCommand command) {
                    "Changes a setting of the Settings section. Passwords are read from FILE\n"
                    "or asked on the terminal, never taken from the command line. A number\n"
                    "must be within its setting's range: Paralel 1 to 100, TimeOut 1 to 1000\n"
-                   "(seconds), Retries 0 to 99, ProxyPort and SocksPort 1 to 65535, and so on.\n";
+                   "(seconds), Retries 0 to 99, ProxyPort and SocksPort 1 to 65535, and so on.\n"
+                   "The user agent: set UserAgent TEXT sends TEXT (it sets Referer 3 and the\n"
+                   "custom text CustomAgent); Referer 0 is the program's own agent, 1 and 2\n"
+                   "name older browsers, 3 the custom text, which is kept while another is\n"
+                   "chosen. CustomReferer shows the agent in use. A site's --user-agent and a\n"
+                   "run's --user-agent come before it.\n";
         case TCliCommand::Get:
             return "Usage: quillon get [KEY]\n"
-                   "Shows one setting, or all of them. Passwords are shown as set or not set.\n";
+                   "Shows one setting, or all of them. Passwords are shown as set or not set.\n"
+                   "get UserAgent shows the agent in use.\n";
     }
     return GeneralUsage();
 }

@@ -161,6 +161,7 @@ void TClientData::WriteLogHeader() {
     Log("OtherDepth=" + std::to_string(Site.OtherDepth()));
     Log("RootFile=" + Site.RootFile());
     if (!Site.Filters().Items().empty()) Log("Using filters");
+    if (Site.Insecure()) Log("Certificate checks are off for this site");
 }
 
 void TClientData::InitialiseData() {

@@ -54,7 +54,11 @@ TDLEngine::~TDLEngine() {
 TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, bool automated) {
     TDownloadClient& slot = downloader_.NewClient();
     slot.Name = site.Name();
-    slot.UserAgent = downloader_.DefaultUserAgent();
+    slot.UserAgent = !RunChoices.UserAgent.empty() ? RunChoices.UserAgent
+                     : !site.UserAgent().empty()   ? site.UserAgent()
+                                                   : downloader_.DefaultUserAgent();
+    slot.CAFile = RunChoices.CAFile.empty() ? site.CACertificate() : RunChoices.CAFile;
+    slot.Insecure = site.Insecure();
     TClientData* job = nullptr;
     try {
         jobs_.push_back(std::make_unique<TClientData>(

@@ -58,6 +58,13 @@ public:
     virtual void SiteNamesChanged(const std::vector<std::string>& names, int shown) = 0;
 };
 
+// What one run of the program asks for every site it starts, over the sites'
+// own choices; empty: the site's.
+struct TRunChoices {
+    std::string UserAgent;
+    std::string CAFile;
+};
+
 class TDLEngine {
 public:
     // A pool of Paralel connections, with the time-out, proxy, SOCKS server
@@ -80,8 +87,12 @@ public:
     std::function<void(TClientData& job, const std::string& text)> OnJobNotice;
     // Answers the login dialog for jobs that are not automated; none = cannot ask.
     TLoginPrompt* LoginPrompt = nullptr;
+    // Read by AddSite.
+    TRunChoices RunChoices;
 
-    // Starts a download job for site. Errors propagate; nothing is left behind.
+    // Starts a download job for site, its transfers with the user agent and
+    // certificate checks of RunChoices, else of the site, else of the
+    // program. Errors propagate; nothing is left behind.
     TClientData& AddSite(TSite& site, SiteAction action, bool parseOnly, bool automated);
 
     void PauseAll();

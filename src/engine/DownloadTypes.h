@@ -33,6 +33,11 @@ struct TURLData {
     std::string TargetFolder;
     std::string UserName, Password;  // empty: the slot's are used
     std::string UserAgent;           // empty: the slot's, else the pool's default
+    // Trusted certificate authorities (PEM file) in place of the
+    // connection's; empty: the slot's, else the connection's.
+    std::string CAFile;
+    // No check of the server's certificate and host name (the slot's too).
+    bool Insecure = false;
     std::string CookieHeader;
     std::string Referer;
     std::string RangeBegin, RangeEnd;  // decimal; empty = whole file / open end

@@ -265,6 +265,8 @@ void TDownloader::StartTransfer(int i, TURLData data, TDownloadClient& client) {
     }
     if (data.UserAgent.empty())
         data.UserAgent = client.UserAgent.empty() ? defaultUserAgent_ : client.UserAgent;
+    if (data.CAFile.empty()) data.CAFile = client.CAFile;
+    data.Insecure = data.Insecure || client.Insecure;
     thread.IsSegment = data.PartNumber != 0 || !data.RangeBegin.empty();
     thread.SegmentStart = data.RangeBegin.empty() ? 0 : std::stoll(data.RangeBegin);
     thread.BaseTarget = data.TargetFile;

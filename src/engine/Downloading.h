@@ -27,6 +27,9 @@ public:
     std::string Name;
     std::string UserName, Password;
     std::string UserAgent;
+    // Handed to the slot's transfers (TURLData's CAFile and Insecure).
+    std::string CAFile;
+    bool Insecure = false;
     std::vector<int> Connections;  // pool connection indexes serving this slot
     int ConnectionCount = 0;
     std::int64_t BytesReceived = 0;

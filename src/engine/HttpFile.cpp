@@ -5,6 +5,7 @@
 
 #include "engine/CurlMulti.h"
 #include "engine/FileWriter.h"
+#include "engine/ProxyInUse.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpDate.h"
 #include "foundation/SysUtil2.h"
@@ -215,8 +216,13 @@ void TMyHTTP::Configure() {
             ("If-Modified-Since: " + FormatHTTPDate(request_.IfModifiedDate, "GMT")).c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     }
-    if (!Connection.CAFile.empty())
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, Connection.CAFile.c_str());
+    const std::string& caFile = request_.CAFile.empty() ? Connection.CAFile : request_.CAFile;
+    if (!caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile.c_str());
+    if (request_.Insecure) {
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    proxy_ = ProxyInUse(Connection, request_.Address);
 
     // Without a proxy of its own a transfer takes the one the environment
     // names (http_proxy, https_proxy, all_proxy; no_proxy lists the hosts
@@ -525,6 +531,17 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
         result_.StatusCode = code;
         result_.ReasonPhrase = std::move(reason);
     };
+    if (ProxyFailed(result)) {
+        const std::string proxy = "proxy " + (proxy_.empty() ? std::string() : proxy_ + " ");
+        const std::string why = CurlErrorText(result);
+        if (result == CURLE_COULDNT_RESOLVE_PROXY)
+            end(FileStatus::CantResolve, isCantResolve, proxy + "cannot be found: " + why);
+        else if (result == CURLE_COULDNT_CONNECT)
+            end(FileStatus::CantConnect, isCantConnect, proxy + "cannot be reached: " + why);
+        else
+            end(FileStatus::ConnectError, isConnectError, proxy + "refused the transfer: " + why);
+        return;
+    }
     switch (result) {
         case CURLE_OK:
             if (!headerReceived_)
@@ -579,10 +596,22 @@ void TMyHTTP::ClassifyEnd(CURLcode result) {
     } else if (connected && (socketFailure || brokenAnswer)) {
         end(FileStatus::NetworkError, isNetworkError, CurlErrorText(result));
     } else {
+        // curl's detailed text names the problem, such as the certificate's.
         end(FileStatus::ConnectError, isConnectError,
-            std::string(curl_easy_strerror(result)) + " (Error #" +
-                std::to_string(static_cast<int>(result)) + ")");
+            CurlErrorText(result) + " (Error #" + std::to_string(static_cast<int>(result)) + ")");
     }
+}
+
+bool TMyHTTP::ProxyFailed(CURLcode result) const {
+    if (headerReceived_) return false;
+    if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_PROXY) return true;
+    if (proxy_.empty()) return false;
+    // Through a proxy the only connection made is the one to the proxy.
+    if (result == CURLE_COULDNT_CONNECT) return true;
+    // The answer to a tunnel's CONNECT.
+    long connectCode = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    return connectCode != 0 && connectCode / 100 != 2;
 }
 
 std::string TMyHTTP::CurlErrorText(CURLcode result) const {

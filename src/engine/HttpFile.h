@@ -59,7 +59,8 @@ struct TConnectionSettings {
     std::string SocksLevel = "5";  // "4", "4A" or "5"
     bool SocksAuthentication = false;
     int TimeOutSeconds = 0;  // 0 = no inactivity limit
-    // Extra trusted certificates (PEM file) for HTTPS; empty = the system's.
+    // Trusted certificate authorities (PEM file) for HTTPS in place of the
+    // system's; empty = the system's. A request's own CAFile comes first.
     std::string CAFile;
 };
 
@@ -144,6 +145,9 @@ private:
     void TimeOut();
     void Finished(CURLcode result);
     void ClassifyEnd(CURLcode result);
+    // The transfer ended on the way to its proxy: the proxy could not be
+    // found or reached, or refused the transfer.
+    bool ProxyFailed(CURLcode result) const;
     // curl's own text for the end of the transfer: its detailed message when
     // it left one.
     std::string CurlErrorText(CURLcode result) const;
@@ -160,6 +164,7 @@ private:
     TURLData request_;
     TDownloadResult result_;
     std::string location_;  // the Location header as sent
+    std::string proxy_;     // "host:port" of the proxy the transfer goes through
     std::string writeErrorText_;
     bool headerReceived_ = false;
     bool watchdogArmed_ = false;

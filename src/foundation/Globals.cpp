@@ -65,6 +65,7 @@ void VisitSettings(Settings& s, Visitor&& visit) {
     visit("VerboseLog", s.VerboseLog);
     visit("Referer", s.Referer);
     visit("CustomReferer", s.CustomReferer);
+    visit("CustomAgent", s.CustomAgent);
     visit("Usebrowser", s.Usebrowser);
     visit("HomeToRoot", s.HomeToRoot);
     visit("SchStartAutomatic", s.SchStartAutomatic);
@@ -322,6 +323,7 @@ std::vector<TSettingText> SettingTexts(const TSettings& settings) {
 }
 
 TSettingText SettingText(const TSettings& settings, std::string_view key) {
+    if (SameText(key, kUserAgentKey)) return {std::string(kUserAgentKey), settings.CustomReferer};
     for (TSettingText& text : SettingTexts(settings)) {
         if (SameText(text.Key, key)) return std::move(text);
     }
@@ -329,6 +331,10 @@ TSettingText SettingText(const TSettings& settings, std::string_view key) {
 }
 
 void SetSettingFromText(TSettings& settings, std::string_view key, const std::string& text) {
+    if (SameText(key, kUserAgentKey)) {
+        SetCustomUserAgent(settings, text);
+        return;
+    }
     bool found = false;
     VisitSettings(settings, [&](std::string_view name, auto&& field) {
         if (found || !SameText(name, key)) return;
@@ -344,24 +350,7 @@ void SetSettingFromText(TSettings& settings, std::string_view key, const std::st
         }
     });
     if (!found) throw UnknownSetting(key);
-}
-
-std::string UserAgentText(int kind, std::string_view customText) {
-    // The agent texts name a Windows system; with no Windows version to read,
-    // the name is the one used when the version cannot be read.
-    constexpr std::string_view kSystemName = "Windows 95";
-    switch (kind) {
-        case 1:
-            return "Mozilla/4.0 (compatible; MSIE 7.0; " + std::string(kSystemName) +
-                   "; .NET CLR 1.1.4322; IEMB3; IEMB3)";
-        case 2:
-            return "Mozilla/5.0 (Windows; U; " + std::string(kSystemName) +
-                   "; en-US; rv:1.8.1.1) Gecko/20061204 Firefox/2.0.0.1)";
-        case 3:
-            return std::string(customText);
-        default:
-            return "Marlowe Pro/3.26";
-    }
+    UserAgentSettingChanged(settings, key);
 }
 
 void SetSettingsErrorHandler(TSettingsErrorHandler handler) {
@@ -419,8 +408,7 @@ void StartGlobals(const TProgramFolders& given) {
 
     state.settings.Defaults(folders.DefaultRootFolder);
     state.settings.Load(folders.DataFolder + "Globals.dat");
-    state.settings.CustomReferer =
-        UserAgentText(state.settings.Referer, state.settings.CustomReferer);
+    SettleUserAgent(state.settings);
 }
 
 void SaveGlobals() {

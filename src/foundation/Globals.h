@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
+#include "foundation/UserAgent.h"
 
 namespace quillon {
 
@@ -51,8 +52,9 @@ struct TSettings {
     // server sending without end cannot fill the disk.
     int DefaultMaxFileSize = 2 * 1024 * 1024;
     bool VerboseLog = false;
-    int Referer = 0;  // user agent: 0 own, 1 Internet Explorer, 2 Firefox, 3 custom
-    std::string CustomReferer;
+    int Referer = 0;            // user agent: 0 own, 1 Internet Explorer, 2 Firefox, 3 custom
+    std::string CustomReferer;  // see UserAgent.h
+    std::string CustomAgent;    // the user's custom agent text, kept for Referer 3
     bool Usebrowser = true;
     bool HomeToRoot = true;
     bool SchStartAutomatic = true;
@@ -102,18 +104,17 @@ struct TSettingText {
 
 // Every setting, in the order of the file.
 std::vector<TSettingText> SettingTexts(const TSettings& settings);
-// The setting of key, compared ignoring case. Raises Exception for an unknown key.
+// The setting of key, compared ignoring case; for kUserAgentKey the agent in
+// use. Raises Exception for an unknown key.
 TSettingText SettingText(const TSettings& settings, std::string_view key);
-// Sets the setting of key (ignoring case) from text: a whole number within
+// Sets the setting of key (ignoring case) from text, or the agent in use for
+// kUserAgentKey (UserAgent.h): a whole number within
 // the setting's range (SettingRanges.h; the ports too), a switch (1/0,
 // yes/no, true/false, on/off), a day count, a dial-protection word or, for a
 // text or password setting, any single line. Raises Exception for an unknown
 // key or a text of the wrong form or out of range; the setting is then left
 // as it was.
 void SetSettingFromText(TSettings& settings, std::string_view key, const std::string& text);
-
-// The user-agent text for an agent kind (the Referer setting).
-std::string UserAgentText(int kind, std::string_view customText);
 
 // Where the program keeps its files; every folder ends with "/".
 struct TProgramFolders {
@@ -141,7 +142,7 @@ TDataStreamer& NewDataStreamer();  // "NewData.dat"; valid after StartGlobals
 // event log at "Log.log" in the data folder, copies an older installation's
 // data files from the program folder when the data folder has no "Sites.dat",
 // creates the writer of "NewData.dat", sets the defaults, loads the settings
-// and sets CustomReferer to the user agent in use.
+// and settles the user agent (SettleUserAgent).
 void StartGlobals();
 // The same with given folders (tests, and a front end that overrides them).
 void StartGlobals(const TProgramFolders& folders);

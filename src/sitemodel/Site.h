@@ -350,6 +350,19 @@ public:
     // when off.
     bool ObeyRobots() const { return f_.ObeyRobots; }
     void SetObeyRobots(bool value) { Store(f_.ObeyRobots, value); }
+    // The User-Agent sent for this site; empty: the program's. Stored as
+    // "useragent" only when set.
+    const std::string& UserAgent() const { return f_.UserAgent; }
+    void SetUserAgent(std::string value) { Store(f_.UserAgent, std::move(value)); }
+    // A PEM file of the certificate authorities trusted for this site's
+    // HTTPS servers in place of the system's; empty: the system's. Stored as
+    // "cacertificate" only when set.
+    const std::string& CACertificate() const { return f_.CACertificate; }
+    void SetCACertificate(std::string value) { Store(f_.CACertificate, std::move(value)); }
+    // The HTTPS servers' certificates and host names are not checked for
+    // this site. Stored as "insecure" only when on.
+    bool Insecure() const { return f_.Insecure; }
+    void SetInsecure(bool value) { Store(f_.Insecure, value); }
 
     // Folder + "Quillon/": where the site's own data files live. Empty while
     // the site has no folder.
@@ -385,7 +398,8 @@ public:
 
     // Applies the attributes of a site entry's "site" tag, in order: SchWhen
     // becomes 1, NextDownloadTime 0, FileTypes and Actions empty, DetectTraps
-    // and ObeyRobots on and SharedFolder off first; fields the tag does not
+    // and ObeyRobots on, SharedFolder and Insecure off, UserAgent and
+    // CACertificate empty first; fields the tag does not
     // mention keep their values. Raises Exception "Site:
     // Unknown attribute: <name>" (unless ignoreUnknown, set while a whole
     // sites file is read), "Unknown WebAction type: <type>", and
@@ -484,6 +498,9 @@ private:
         bool DetectTraps = true;
         bool SharedFolder = false;
         bool ObeyRobots = true;
+        std::string UserAgent;
+        std::string CACertificate;
+        bool Insecure = false;
     };
 
     template <class T>

@@ -107,6 +107,8 @@ constexpr StringAttr kStringAttrs[] = {
     {"path", &TSite::SetPath},
     {"iconfile", &TSite::SetIconFile},
     {"advancedexpression", &TSite::SetAdvancedExpression},
+    {"useragent", &TSite::SetUserAgent},
+    {"cacertificate", &TSite::SetCACertificate},
 };
 
 // True when the first character is T, t, Y or y (so an empty value is false).
@@ -125,6 +127,7 @@ constexpr BoolAttr kBoolAttrs[] = {
     {"detecttraps", &TSite::SetDetectTraps},
     {"sharedfolder", &TSite::SetSharedFolder},
     {"obeyrobots", &TSite::SetObeyRobots},
+    {"insecure", &TSite::SetInsecure},
 };
 
 // A value that is not a number leaves the field as it is.
@@ -213,6 +216,9 @@ void TSite::ApplyAttributes(const TTag& tag, bool ignoreUnknown) {
     f_.DetectTraps = true;    // written only when off
     f_.SharedFolder = false;  // written only when on
     f_.ObeyRobots = true;     // written only when off
+    f_.Insecure = false;      // written only when on
+    f_.UserAgent.clear();     // written only when set
+    f_.CACertificate.clear();
     TWebAction* current = nullptr;
     for (const TAttr& attr : tag.Attrs())
         ApplyAttribute(attr.name, attr.value.AsString(), current, ignoreUnknown);
@@ -422,6 +428,9 @@ void TSite::WriteEntry(std::string& out) const {
     if (!f_.DetectTraps) AppendYesNo(out, "detecttraps", false);
     if (f_.SharedFolder) AppendYesNo(out, "sharedfolder", true);
     if (!f_.ObeyRobots) AppendYesNo(out, "obeyrobots", false);
+    if (!f_.UserAgent.empty()) AppendAttr(out, "useragent", f_.UserAgent);
+    if (!f_.CACertificate.empty()) AppendAttr(out, "cacertificate", f_.CACertificate);
+    if (f_.Insecure) AppendYesNo(out, "insecure", true);
 
     out += webActions_.AttributesText();
     out += ">\r\n";

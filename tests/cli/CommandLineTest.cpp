@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
+
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -125,6 +130,71 @@ TEST(CommandLine, RefusesBadLinesNamingTheFault) {
             EXPECT_STREQ(e.what(), c.Error);
         }
     }
+}
+
+TEST(CommandLine, TransferOptionsOfASiteAndOfOneRun) {
+    testing::TempFolder folder;
+    const std::string ca = folder.Write("ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n");
+    TCommandLine line =
+        ParseCommandLine({"mirror", "http://x/", "--user-agent", "Reader/1 (X11; \"q\")",
+                          "--ca-certificate", folder.Path("sub/../ca.pem"), "--insecure"});
+    EXPECT_EQ(line.Site.UserAgent, "Reader/1 (X11; \"q\")");
+    EXPECT_EQ(line.Site.CACertificate, ca);
+    EXPECT_TRUE(line.Site.Insecure);
+    EXPECT_FALSE(line.Run.UserAgent || line.Run.CACertificate);
+
+    for (const char* command : {"update", "continue", "download"}) {
+        SCOPED_TRACE(command);
+        line = ParseCommandLine({command, "Site", "--user-agent=Once/2", "--ca-certificate", ca});
+        EXPECT_EQ(line.Run.UserAgent, "Once/2");
+        EXPECT_EQ(line.Run.CACertificate, ca);
+        EXPECT_FALSE(line.Site.UserAgent || line.Site.CACertificate);
+    }
+    EXPECT_EQ(ParseCommandLine({"schedule", "--user-agent", "Cron/1"}).Run.UserAgent, "Cron/1");
+}
+
+TEST(CommandLine, RefusesTransferOptionsNamingTheFault) {
+    testing::TempFolder folder;
+    folder.Write("plain.txt", "not a certificate");
+    const std::string locked = folder.Write("locked.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct TCase {
+        std::vector<std::string> Line;
+        std::string Error;
+    };
+    const std::string missing = folder.Path("missing.pem");
+    std::vector<TCase> cases = {
+        {{"update", "S", "--insecure"}, "update: unknown option --insecure"},
+        {{"list", "--user-agent", "x"}, "list: unknown option --user-agent"},
+        {{"mirror", "http://x/", "--user-agent", ""}, "option --user-agent needs a text"},
+        {{"update", "S", "--user-agent", "a\r\nX-Evil: 1"},
+         "option --user-agent: a control character is not allowed in a user agent"},
+        {{"mirror", "http://x/", "--user-agent", "it's \"odd\""},
+         "option --user-agent: a user agent may hold either double or single quotes, not both"},
+        {{"mirror", "http://x/", "--ca-certificate", missing},
+         "option --ca-certificate: \"" + missing + "\" does not exist"},
+        {{"update", "S", "--ca-certificate", folder.Root()},
+         "option --ca-certificate: \"" + folder.Root() + "\" is not a file"},
+        {{"update", "S", "--ca-certificate", folder.Path("plain.txt")},
+         "option --ca-certificate: \"" + folder.Path("plain.txt") +
+             "\" holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)"},
+    };
+    // Permissions do not bind the superuser.
+    if (::geteuid() != 0) {
+        cases.push_back(
+            {{"mirror", "http://x/", "--ca-certificate", locked},
+             "option --ca-certificate: cannot read \"" + locked + "\": Permission denied"});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line.back());
+        try {
+            ParseCommandLine(c.Line);
+            ADD_FAILURE() << "accepted";
+        } catch (const ECommandLineError& e) {
+            EXPECT_EQ(e.what(), c.Error);
+        }
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

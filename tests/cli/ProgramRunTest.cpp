@@ -74,7 +74,8 @@ TEST_F(ProgramRunTest, MirrorsListsAndUpdatesASite) {
     const TRun list = Run({"list"});
     EXPECT_EQ(list.ExitCode, 0);
     EXPECT_TRUE(list.Out.starts_with("Example\t" + Copy() + "\tUpdate\t")) << list.Out;
-    EXPECT_TRUE(list.Out.ends_with("\t" + site_.Url("/index.html") + "\toff\tnever\n"))
+    // The notes column is empty.
+    EXPECT_TRUE(list.Out.ends_with("\t" + site_.Url("/index.html") + "\toff\tnever\t\n"))
         << list.Out;
     EXPECT_EQ(LineCount(list.Out), 1) << list.Out;
 

@@ -26,13 +26,29 @@ TEST(SiteOptions, UnsetOptionsKeepTheNewSiteValues) {
 
 TEST(SiteOptions, SetsRangeTypesSizesAndSwitches) {
     TSite site;
-    ApplySiteOptions(
-        site,
-        OptionsOf({"--depth", "2", "--other-depth", "0", "--server-depth", "1", "--any-folder",
-                   "--no-images-elsewhere", "--types", "text,others", "--max-size", "300",
-                   "--min-size", "4", "--ignore-query", "--no-cookies", "--no-trap-detection",
-                   "--no-robots"}),
-        "");
+    ApplySiteOptions(site,
+                     OptionsOf({"--depth",
+                                "2",
+                                "--other-depth",
+                                "0",
+                                "--server-depth",
+                                "1",
+                                "--any-folder",
+                                "--no-images-elsewhere",
+                                "--types",
+                                "text,others",
+                                "--max-size",
+                                "300",
+                                "--min-size",
+                                "4",
+                                "--ignore-query",
+                                "--no-cookies",
+                                "--no-trap-detection",
+                                "--no-robots",
+                                "--user-agent",
+                                "Reader/1",
+                                "--insecure"}),
+                     "");
     EXPECT_EQ(site.PrimaryDepth(), 2);
     EXPECT_EQ(site.OtherDepth(), 0);
     EXPECT_EQ(site.ServerDepth(), 1);
@@ -45,6 +61,8 @@ TEST(SiteOptions, SetsRangeTypesSizesAndSwitches) {
     EXPECT_FALSE(site.StoreCookies());
     EXPECT_FALSE(site.DetectTraps());
     EXPECT_FALSE(site.ObeyRobots());
+    EXPECT_EQ(site.UserAgent(), "Reader/1");
+    EXPECT_TRUE(site.Insecure());
 
     TSite unlimited;
     ApplySiteOptions(unlimited, OptionsOf({"--depth", "unlimited"}), "");

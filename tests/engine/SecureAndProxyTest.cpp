@@ -11,6 +11,7 @@
 #include "engine/HelperProcess.h"
 #include "engine/HttpFile.h"
 #include "engine/LoopbackServer.h"
+#include "engine/TestCertificates.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -56,60 +57,10 @@ protected:
     testing::TempFolder folder_;
 };
 
-// A CA and a server certificate it signed for 127.0.0.1, plus a second CA
-// that signed nothing the server shows, all made with the openssl tool.
-class Certificates {
-public:
-    explicit Certificates(const testing::TempFolder& folder) : folder_(folder) {}
-
-    // Empty when every step worked; otherwise what went wrong.
-    std::string Make() {
-        openssl_ = RequireProgram({"openssl", "openssl"});
-        if (openssl_.empty()) return "no openssl";
-        folder_.Write("server.ext",
-                      "subjectAltName=IP:127.0.0.1\n"
-                      "basicConstraints=critical,CA:FALSE\n"
-                      "keyUsage=critical,digitalSignature\n"
-                      "extendedKeyUsage=serverAuth\n");
-        // One step after the other: each needs the files of the one before.
-        for (const std::string& step : {std::string("ca"), std::string("other-ca")})
-            if (std::string problem = MakeCA(step); !problem.empty()) return problem;
-        if (std::string problem = Run(
-                {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                 "-keyout", Key(), "-out", folder_.Path("server.csr"), "-subj", "/CN=127.0.0.1"});
-            !problem.empty())
-            return problem;
-        return Run({"x509", "-req", "-in", folder_.Path("server.csr"), "-CA", CA("ca"), "-CAkey",
-                    folder_.Path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile",
-                    folder_.Path("server.ext"), "-out", Certificate()});
-    }
-
-    std::string CA(const std::string& name) const { return folder_.Path(name + ".pem"); }
-    std::string Certificate() const { return folder_.Path("server.pem"); }
-    std::string Key() const { return folder_.Path("server.key"); }
-
-private:
-    std::string MakeCA(const std::string& name) {
-        return Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                    "-nodes", "-days", "2", "-keyout", folder_.Path(name + ".key"), "-out",
-                    CA(name), "-subj", "/CN=Quillon test " + name, "-addext",
-                    "basicConstraints=critical,CA:TRUE", "-addext",
-                    "keyUsage=critical,keyCertSign,cRLSign"});
-    }
-    std::string Run(const std::vector<std::string>& arguments) {
-        std::string output;
-        if (test::RunProgram(openssl_, arguments, &output) == 0) return "";
-        return "openssl " + arguments.front() + " failed: " + output;
-    }
-
-    const testing::TempFolder& folder_;
-    std::string openssl_;
-};
-
 class HttpsTest : public TransferFixture {};
 
 TEST_F(HttpsTest, SelfSignedServerIsTrustedOnlyThroughItsCA) {
-    Certificates certificates(folder_);
+    test::TCertificates certificates(folder_);
     std::string problem = certificates.Make();
     ASSERT_EQ(problem, "");
 
@@ -128,23 +79,32 @@ TEST_F(HttpsTest, SelfSignedServerIsTrustedOnlyThroughItsCA) {
     struct Row {
         const char* Case;
         std::string URL;
-        std::string CAFile;
+        std::string ConnectionCA, RequestCA;
+        bool Insecure;
         bool Trusted;
     };
+    const std::string ca = certificates.CA("ca"), otherCA = certificates.CA("other-ca");
     const Row rows[] = {
-        {"system CAs only", byAddress, "", false},
-        {"another CA", byAddress, certificates.CA("other-ca"), false},
-        {"the signing CA", byAddress, certificates.CA("ca"), true},
+        {"system CAs only", byAddress, "", "", false, false},
+        {"another CA", byAddress, otherCA, "", false, false},
+        {"the signing CA", byAddress, ca, "", false, true},
         // The certificate names 127.0.0.1 only.
-        {"the signing CA, other host name", byName, certificates.CA("ca"), false},
+        {"the signing CA, other host name", byName, ca, "", false, false},
+        {"the request's CA before the connection's", byAddress, otherCA, ca, false, true},
+        {"the request's other CA", byAddress, ca, otherCA, false, false},
+        {"no checks", byAddress, "", "", true, true},
+        {"no checks, other host name", byName, otherCA, "", true, true},
     };
     CurlMulti multi;
     TMyHTTP http(multi);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Case);
-        http.Connection.CAFile = row.CAFile;
+        http.Connection.CAFile = row.ConnectionCA;
+        TURLData request = Request();
+        request.CAFile = row.RequestCA;
+        request.Insecure = row.Insecure;
         int before = requests;
-        RunTransfer(http, Request(), row.URL);
+        RunTransfer(http, std::move(request), row.URL);
         if (row.Trusted) {
             EXPECT_EQ(http.Result().Status, FileStatus::Success);
             EXPECT_EQ(http.Result().StatusCode, 200);
@@ -153,6 +113,11 @@ TEST_F(HttpsTest, SelfSignedServerIsTrustedOnlyThroughItsCA) {
         } else {
             EXPECT_EQ(http.Result().Status, FileStatus::ConnectError);
             EXPECT_EQ(http.Result().StatusCode, isConnectError);
+            // curl's own words for what is wrong with the certificate.
+            EXPECT_TRUE(http.Result().ReasonPhrase.starts_with("SSL"))
+                << http.Result().ReasonPhrase;
+            EXPECT_NE(http.Result().ReasonPhrase.find("certificate"), std::string::npos)
+                << http.Result().ReasonPhrase;
             EXPECT_EQ(requests, before) << "a request crossed an untrusted connection";
             EXPECT_EQ(http.BytesReceived, 0);
         }
@@ -170,20 +135,21 @@ test::LoopbackServer OriginServer() {
 
 class HttpProxyTest : public TransferFixture {
 protected:
-    // Starts tinyproxy on a free port of 127.0.0.1 and gives the port.
-    int StartTinyproxy() {
+    // Starts tinyproxy on a free port of 127.0.0.1 and gives the port;
+    // extraConfig goes at the end of its configuration.
+    int StartTinyproxy(const std::string& extraConfig = "") {
         const std::string program = RequireProgram({"tinyproxy", "tinyproxy"});
         if (program.empty()) return 0;
         const int port = test::FreeLoopbackPort();
-        const std::string config =
-            folder_.Write("tinyproxy.conf", "Port " + std::to_string(port) +
-                                                "\n"
-                                                "Listen 127.0.0.1\n"
-                                                "Allow 127.0.0.1\n"
-                                                "Timeout 30\n"
-                                                "LogLevel Info\n"
-                                                "LogFile \"" +
-                                                folder_.Path("tinyproxy.log") + "\"\n");
+        const std::string config = folder_.Write(
+            "tinyproxy.conf", "Port " + std::to_string(port) +
+                                  "\n"
+                                  "Listen 127.0.0.1\n"
+                                  "Allow 127.0.0.1\n"
+                                  "Timeout 30\n"
+                                  "LogLevel Info\n"
+                                  "LogFile \"" +
+                                  folder_.Path("tinyproxy.log") + "\"\n" + extraConfig);
         proxy_ = std::make_unique<test::ServerProcess>(
             program, std::vector<std::string>{"-d", "-c", config}, folder_.Path("tinyproxy.out"));
         if (!proxy_->WaitUntilAccepting(port)) {
@@ -251,6 +217,55 @@ TEST_F(HttpProxyTest, WithoutAProxySettingTheEnvironmentsProxyIsUsedUnlessNoProx
     }
 }
 
+TEST_F(HttpProxyTest, ATransferThatFailsOnTheWayToItsProxyNamesTheProxy) {
+    if (test::FindProgram("tinyproxy").empty())
+        GTEST_SKIP() << "tinyproxy is not installed (Debian package \"tinyproxy\")";
+    // Tunnels only to port 443: a CONNECT to the origin's port is refused.
+    const int proxyPort = StartTinyproxy("ConnectPort 443\n");
+    ASSERT_NE(proxyPort, 0);
+    test::LoopbackServer origin = OriginServer();
+    const std::string proxy = "127.0.0.1:" + std::to_string(proxyPort);
+    const std::string closed = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    const std::string originPort = origin.Url("").substr(origin.Url("").rfind(':'));
+    const std::string secureOrigin = "https://127.0.0.1" + originPort + "/via";
+
+    struct Row {
+        const char* Case;
+        std::string ProxyHost, ProxyPort;
+        std::string EnvironmentProxy;
+        std::string URL;
+        FileStatus Status;
+        std::string Reason;  // the start of it
+    };
+    const Row rows[] = {
+        {"the setting's proxy is not listening", "127.0.0.1", closed.substr(10), "",
+         origin.Url("/via"), FileStatus::CantConnect, "proxy " + closed + " cannot be reached: "},
+        {"the environment's proxy is not listening", "", "", "http://user:secret@" + closed,
+         origin.Url("/via"), FileStatus::CantConnect, "proxy " + closed + " cannot be reached: "},
+        {"the setting's proxy has no address", "no-such-proxy.invalid", "8080", "",
+         origin.Url("/via"), FileStatus::CantResolve,
+         "proxy no-such-proxy.invalid:8080 cannot be found: "},
+        {"the proxy refuses the tunnel", "127.0.0.1", std::to_string(proxyPort), "", secureOrigin,
+         FileStatus::ConnectError,
+         "proxy " + proxy + " refused the transfer: CONNECT tunnel failed, response 403"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        const TEnvironmentVariable httpProxy("http_proxy", row.EnvironmentProxy);
+        const TEnvironmentVariable noProxy("no_proxy", "");
+        CurlMulti multi;
+        TMyHTTP http(multi);
+        http.Connection.ProxyHost = row.ProxyHost;
+        http.Connection.ProxyPort = row.ProxyPort;
+        RunTransfer(http, Request(), row.URL);
+        EXPECT_EQ(http.Result().Status, row.Status);
+        EXPECT_TRUE(http.Result().ReasonPhrase.starts_with(row.Reason))
+            << http.Result().ReasonPhrase;
+        EXPECT_EQ(http.Result().ReasonPhrase.find("secret"), std::string::npos);
+    }
+    EXPECT_TRUE(origin.Requested().empty());
+}
+
 class SocksProxyTest : public TransferFixture {};
 
 TEST_F(SocksProxyTest, TransferGoesThroughMicrosocksWithPassword) {
@@ -275,6 +290,9 @@ TEST_F(SocksProxyTest, TransferGoesThroughMicrosocksWithPassword) {
     RunTransfer(http, Request(), origin.Url("/via"));
     EXPECT_EQ(http.Result().Status, FileStatus::ConnectError);
     EXPECT_EQ(http.Result().StatusCode, isConnectError);
+    EXPECT_TRUE(http.Result().ReasonPhrase.starts_with("proxy 127.0.0.1:" + std::to_string(port) +
+                                                       " refused the transfer: "))
+        << http.Result().ReasonPhrase;
     EXPECT_TRUE(origin.Requested().empty());
 
     http.Connection.SocksPassword = "pass";

@@ -202,6 +202,46 @@ TEST_F(StartGlobalsTest, CreatesFoldersLoadsSettingsAndCopiesAnOlderInstallation
     EXPECT_NE(folder_.Read("data/Globals.dat").find("Retries=2\n"), std::string::npos);
 }
 
+// Each start rebuilds the agent in use into CustomReferer; the user's own text
+// must survive that whatever order the settings were changed in.
+TEST_F(StartGlobalsTest, TheCustomAgentOutlivesEveryRebuildOfTheAgent) {
+    const std::string builtIn = "Marlowe Pro/3.26";
+    const auto restart = [this] {
+        SaveGlobals();
+        StartGlobals(Folders());
+    };
+    // CustomReferer set while the program's own agent was chosen, as an
+    // earlier version kept it.
+    folder_.Write("data/Globals.dat", "[Settings]\nReferer=0\nCustomReferer=Mine/1 (x; y)\n");
+    StartGlobals(Folders());
+    EXPECT_EQ(Settings().CustomReferer, builtIn);
+    EXPECT_EQ(Settings().CustomAgent, "Mine/1 (x; y)");
+    restart();
+    SetSettingFromText(Settings(), "Referer", "3");
+    EXPECT_EQ(Settings().CustomReferer, "Mine/1 (x; y)");
+    restart();
+    EXPECT_EQ(Settings().CustomReferer, "Mine/1 (x; y)");
+
+    SetSettingFromText(Settings(), "Referer", "1");
+    restart();
+    EXPECT_EQ(Settings().CustomReferer, UserAgentText(1, ""));
+    SetSettingFromText(Settings(), "CustomReferer", "Other/2");
+    EXPECT_EQ(Settings().CustomReferer, UserAgentText(1, ""));
+    restart();
+    SetSettingFromText(Settings(), "Referer", "3");
+    EXPECT_EQ(Settings().CustomReferer, "Other/2");
+    EXPECT_EQ(SettingText(Settings(), "UserAgent").Text, "Other/2");
+
+    SetSettingFromText(Settings(), "Referer", "0");
+    SetSettingFromText(Settings(), "UserAgent", "Third/3");
+    EXPECT_EQ(Settings().Referer, 3);
+    restart();
+    EXPECT_EQ(Settings().CustomReferer, "Third/3");
+    EXPECT_EQ(SettingText(Settings(), "useragent").Text, "Third/3");
+    // The desktop program keeps the agent in use in CustomReferer.
+    EXPECT_NE(folder_.Read("data/Globals.dat").find("CustomReferer=Third/3\n"), std::string::npos);
+}
+
 TEST_F(StartGlobalsTest, ASitesFileInTheDataFolderStopsTheCopy) {
     folder_.Write("data/Sites.dat", "");
     folder_.Write("program/Globals.dat", "[Settings]\nRetries=8\n");

@@ -59,6 +59,8 @@ TEST(SettingText, RefusesUnknownKeysAndValuesOfTheWrongFormLeavingTheSetting) {
          "expected)"},
         {"ProxyName", "a\nb",
          "Invalid value for ProxyName: \"a\nb\" (a single line of text is expected)"},
+        {"UserAgent", "", "UserAgent needs a text; Referer 0 gives the program's own agent"},
+        {"useragent", "a\tb", "Invalid value for UserAgent: a control character is not allowed"},
     };
     for (const BadValue& c : cases) {
         SCOPED_TRACE(c.key);

@@ -121,6 +121,10 @@ void FillEveryField(TSite& site) {
     site.SetIconFile("/home/u/icons/example.ico");
     site.SetDetectTraps(false);
     site.SetObeyRobots(false);
+    // The sites file's separators and a kind of quote.
+    site.SetUserAgent("Reader/2.1 (X11; \"mine\" = yes; <a>)");
+    site.SetCACertificate("/home/u/certs/our CA.pem");
+    site.SetInsecure(true);
 
     TWAFormFiller& action = AddFormFiller(site, "Log in");
     action.Url = "http://www.example.com/login.php";
@@ -195,6 +199,9 @@ void ExpectSameStoredFields(const TSite& a, const TSite& b) {
     EXPECT_EQ(a.SiteType(), b.SiteType());
     EXPECT_EQ(a.DetectTraps(), b.DetectTraps());
     EXPECT_EQ(a.ObeyRobots(), b.ObeyRobots());
+    EXPECT_EQ(a.UserAgent(), b.UserAgent());
+    EXPECT_EQ(a.CACertificate(), b.CACertificate());
+    EXPECT_EQ(a.Insecure(), b.Insecure());
 }
 
 // ---- Enumerations ----
@@ -757,6 +764,9 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     site->SetDeleteOnUpdate(true);
     site->SetDetectTraps(false);
     site->SetObeyRobots(false);
+    site->SetUserAgent("Old/1");
+    site->SetCACertificate("/old.pem");
+    site->SetInsecure(true);
     site->NextDownloadTime = 5;
     TTag tag("site");
     tag.Add("name", "New", '"', true);
@@ -768,6 +778,11 @@ TEST(SiteEntry, AReusedSiteKeepsWhatTheEntryDoesNotMention) {
     EXPECT_EQ(site->FileTypes(), 0);
     EXPECT_TRUE(site->DetectTraps());  // written only when off: absent is on
     EXPECT_TRUE(site->ObeyRobots());
+    // Written only when set: absent is the program's agent, the system's
+    // certificates, checks on.
+    EXPECT_EQ(site->UserAgent(), "");
+    EXPECT_EQ(site->CACertificate(), "");
+    EXPECT_FALSE(site->Insecure());
 }
 
 TEST(SiteEntry, ReadFailures) {
