@@ -223,6 +223,9 @@ void TMyHTTP::Configure() {
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
     }
     proxy_ = ProxyInUse(Connection, request_.Address);
+    // The answer to a tunnel's CONNECT, through the environment's proxy too,
+    // is not the server's header.
+    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     // Without a proxy of its own a transfer takes the one the environment
     // names (http_proxy, https_proxy, all_proxy; no_proxy lists the hosts
@@ -244,7 +247,6 @@ void TMyHTTP::Configure() {
             curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, Connection.ProxyUser.c_str());
             curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, Connection.ProxyPassword.c_str());
         }
-        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!socks.empty()) curl_easy_setopt(easy_, CURLOPT_PRE_PROXY, socks.c_str());
     } else if (!socks.empty()) {
         curl_easy_setopt(easy_, CURLOPT_PROXY, socks.c_str());

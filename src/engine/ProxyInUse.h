@@ -22,7 +22,10 @@ using TEnvironmentLookup = std::function<const char*(const char* name)>;
 // the host lies in; an address range is taken as not naming it). Empty: the
 // transfer connects directly. User names and passwords in the environment's
 // value are left out.
-std::string ProxyInUse(const TConnectionSettings& connection, const std::string& address,
-                       const TEnvironmentLookup& environment = &std::getenv);
+std::string ProxyInUse(
+    const TConnectionSettings& connection, const std::string& address,
+    const TEnvironmentLookup& environment = [](const char* name) {
+        return static_cast<const char*>(std::getenv(name));
+    });
 
 }  // namespace quillon

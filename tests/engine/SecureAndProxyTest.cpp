@@ -248,10 +248,14 @@ TEST_F(HttpProxyTest, ATransferThatFailsOnTheWayToItsProxyNamesTheProxy) {
         {"the proxy refuses the tunnel", "127.0.0.1", std::to_string(proxyPort), "", secureOrigin,
          FileStatus::ConnectError,
          "proxy " + proxy + " refused the transfer: CONNECT tunnel failed, response 403"},
+        {"the environment's proxy refuses the tunnel", "", "", "http://" + proxy, secureOrigin,
+         FileStatus::ConnectError,
+         "proxy " + proxy + " refused the transfer: CONNECT tunnel failed, response 403"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Case);
         const TEnvironmentVariable httpProxy("http_proxy", row.EnvironmentProxy);
+        const TEnvironmentVariable httpsProxy("https_proxy", row.EnvironmentProxy);
         const TEnvironmentVariable noProxy("no_proxy", "");
         CurlMulti multi;
         TMyHTTP http(multi);
