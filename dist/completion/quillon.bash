@@ -35,7 +35,7 @@ _quillon() {
     fi
     if [[ $prev == --* ]] && grep -qxF -- "$prev" <<<"$(_quillon_options "$command" values)"; then
         case "$prev" in
-            --password-file) COMPREPLY=($(compgen -f -- "$cur")) ;;
+            --password-file | --ca-certificate) COMPREPLY=($(compgen -f -- "$cur")) ;;
             --schedule) COMPREPLY=($(compgen -W "off once daily on every monthly" -- "$cur")) ;;
             --types) COMPREPLY=($(compgen -W "text graphics multimedia others" -- "$cur")) ;;
         esac
