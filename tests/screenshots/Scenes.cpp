@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWebEngineView>
 
+#include "WelcomeScene.h"
 #include "ui/GridScene.h"
 
 #include "engine/LoopbackServer.h"
@@ -92,15 +93,29 @@ void BrowserScene(const TSceneContext& context, const QString& pngFile, bool dar
     });
 }
 
+// The generated start page, shown the way the panel shows it.
+void WelcomeScene(const TSceneContext& context, const QString& pngFile, bool dark, bool full) {
+    TSampleWelcome welcome(full);
+    RenderBrowserWindow(context, pngFile, dark, [&welcome, dark](TBrowserWindow& window) {
+        WaitForPage(window, [&] {
+            window.Browser().ShowGeneratedPage(QString::fromStdString(welcome.Html(dark)),
+                                               welcome.BaseUrl());
+        });
+    });
+}
+
 }  // namespace
 
 const std::vector<TScene>& Scenes() {
     static const std::vector<TScene> scenes = {
         {"browser-start", StartPageScene},
         {"browser", BrowserScene},
-        {"grid", [](const TSceneContext&, const QString& file, bool dark) {
-             RenderGridScene(file, dark);
-         }},
+        {"welcome-empty", [](const TSceneContext& context, const QString& file,
+                             bool dark) { WelcomeScene(context, file, dark, false); }},
+        {"welcome-full", [](const TSceneContext& context, const QString& file,
+                            bool dark) { WelcomeScene(context, file, dark, true); }},
+        {"grid",
+         [](const TSceneContext&, const QString& file, bool dark) { RenderGridScene(file, dark); }},
     };
     return scenes;
 }
