@@ -107,8 +107,9 @@ std::string TMetaManager::GeneratePage(const std::string& pageName,
 
     TMetaHTML page;
     page.TemplateDir = templateFolder_;
-    page.Variable("colorscheme").SetAsString(ColourSchemeName(Colours));
     for (const auto& [parameter, value] : parameters) page.Variable(parameter).SetAsString(value);
+    // Set last: it lands in the page unescaped, so no parameter may replace it.
+    page.Variable("colorscheme").SetAsString(ColourSchemeName(Colours));
     page.OnQuery = [this](TMetaHTML&, TTag& tag, std::string& answer) {
         answer = AnswerQuery(tag);
     };

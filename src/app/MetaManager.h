@@ -52,7 +52,8 @@ public:
     const std::string& LastPageName() const { return lastPageName_; }
     const TPageParameters& LastParameters() const { return lastParameters_; }
     std::string OutputFile() const;  // "<outputFolder>/welcome.html"
-    // Given to every page as the variable "colorscheme" ("", "light", "dark").
+    // Given to every page as the variable "colorscheme" ("", "light", "dark");
+    // a parameter of that name does not replace it.
     TPageColours Colours = TPageColours::System;
 
     const std::string& TemplateFolder() const { return templateFolder_; }

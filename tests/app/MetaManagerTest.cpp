@@ -242,7 +242,8 @@ TEST_F(MetaManagerTest, NewsPagesListAndShowTheItems) {
                                FeedItem("Second")));
     StartHandlers();
 
-    std::string html = pages.GeneratePage("FeedDetails", {{"id", "0"}, {"page", "feeddetails"}});
+    std::string html = pages.GeneratePage(
+        "FeedDetails", {{"id", "0"}, {"page", "feeddetails"}, {"colorscheme", "\"><script>"}});
     EXPECT_EQ(html, FileText(kPages + "feeddetails.html"));
     EXPECT_EQ(commands.Execute("app://feeditemhaveread?id=0"), "T");
     EXPECT_EQ(pages.LastPageName(), "FeedDetails");
