@@ -139,7 +139,6 @@ TTreeNode* TSiteList::FindOrCreateCategoryPath(std::string_view path, bool plain
             node = found ? found : &siteTree_.InsertCategory(node, part);
         } else {
             TTreeNode* found = FindChildCategory(node, part, true);
-            if (!found) found = FindChildCategory(node, part, false);
             node = found ? found : &siteTree_.InsertCategory(node, part, nkAddedCategory);
         }
         first = false;

@@ -81,9 +81,9 @@ public:
     // tree first gets the root "Sites", whatever the first part says. The
     // first part (and with plain every part) is a category or update-group
     // node, matched ignoring case; without plain the later parts are added
-    // categories (a category of the name is taken when no added category
-    // has it), and new ones are added categories. nullptr for a path without
-    // parts.
+    // categories only (a plain category of the same name is passed over) and
+    // missing ones are created as added categories. nullptr for a path
+    // without parts.
     TTreeNode* FindOrCreateCategoryPath(std::string_view path, bool plain);
 
     // Makes a browse node under the category of path ("\Sites" put in front

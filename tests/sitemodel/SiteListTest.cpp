@@ -103,6 +103,8 @@ TEST_F(SiteListTest, WrittenAndReadBackGivesTheSameFile) {
     list.FindOrCreateCategoryPath("\\Sites\\Links\\", false);
     list.InsertBrowseNode("\\Sites\\Links\\", "Home page", "/docs/home.html");
     list.InsertBrowseNode("\\", "Manual", "/docs/manual.html");
+    // A browse node under a plain category's path gets an added category of its own.
+    list.InsertBrowseNode("\\Sites\\Kids\\", "Games", "/docs/games.html");
 
     TSite& acme = AddSite(list, "Acme", "\\Sites\\Business\\");
     acme.Filters().Items().emplace_back().Value = "*.zip";
@@ -133,6 +135,8 @@ TEST_F(SiteListTest, WrittenAndReadBackGivesTheSameFile) {
             "<sites>",
             "site Loose",  // top-level sites come before any category
             R"(<browsenode name="Manual" path="\Sites\" localfile="/docs/manual.html"></browsenode>)",
+            R"(<addedcategory name="Kids" path="\Sites\"></addedcategory>)",
+            R"(<browsenode name="Games" path="\Sites\Kids\" localfile="/docs/games.html"></browsenode>)",
             R"(<addedcategory name="Links" path="\Sites\"></addedcategory>)",
             R"(<browsenode name="Home page" path="\Sites\Links\" localfile="/docs/home.html"></browsenode>)",
             R"(<category name="Business" path="\Sites\"></category>)",
@@ -166,7 +170,7 @@ TEST_F(SiteListTest, WrittenAndReadBackGivesTheSameFile) {
     EXPECT_EQ(read.Item(2).Filters().Items().size(), 1u);
     EXPECT_EQ(read.SiteTree().NodeOfSite(read.Item(4))->Parent(),
               read.CategoryByPath("\\Sites\\Software\\"));
-    const TTreeNode* home = &read.CategoryByPath("\\Sites\\")->Child(1).Child(0);
+    const TTreeNode* home = &read.CategoryByPath("\\Sites\\")->Child(2).Child(0);
     EXPECT_EQ(home->LocalFile(), "/docs/home.html");
     EXPECT_EQ(home->BrowsePath(), "\\Sites\\Links\\");
     TSiteTree& groups = read.GroupTree();
@@ -274,14 +278,18 @@ TEST_F(SiteListTest, CategoryPaths) {
     EXPECT_EQ(list.FindOrCreateCategoryPath("\\sites\\x", true), x);
     EXPECT_EQ(list.FindOrCreateCategoryPath("", true), nullptr);
 
-    // Without plain the later parts are added categories; a category of the
-    // name is taken when there is no added one.
+    // Without plain the later parts are added categories; a plain category of
+    // the same name does not stand in for a missing added one.
     TTreeNode* deep = list.FindOrCreateCategoryPath("\\Sites\\Links\\Deep\\", false);
     EXPECT_EQ(deep->Kind(), nkAddedCategory);
     EXPECT_EQ(deep->Parent()->Kind(), nkAddedCategory);
     TTreeNode* under = list.FindOrCreateCategoryPath("\\Sites\\X\\More\\", false);
-    EXPECT_EQ(under->Parent(), x);
     EXPECT_EQ(under->Kind(), nkAddedCategory);
+    ASSERT_NE(under->Parent(), x);
+    EXPECT_EQ(under->Parent()->Kind(), nkAddedCategory);
+    EXPECT_EQ(under->Parent()->Name(), "X");
+    EXPECT_EQ(under->Parent()->Parent(), tree.First());
+    EXPECT_EQ(list.FindOrCreateCategoryPath("\\Sites\\x\\more", false), under);
 
     EXPECT_EQ(list.CategoryByPath("\\SITES\\X\\"), x);
     EXPECT_EQ(list.CategoryByPath("\\Sites\\"), tree.First());
