@@ -59,10 +59,14 @@ std::string_view MediaType(std::string_view contentType) {
     return media;
 }
 
-// The lower-cased pieces of one address, built once per evaluation.
+// The lower-cased pieces of one address, built once per evaluation. The
+// folder items are matched in the path as the address spells it.
 struct TAddressRecord {
     TAddressRecord(std::string_view address, std::string_view type)
-        : split(SplitAddress(LowerCase(address))), contentType(LowerCase(type)) {
+        : split(SplitAddress(address)), folderPath(split.directory), contentType(LowerCase(type)) {
+        for (std::string* piece : {&split.scheme, &split.host, &split.directory, &split.name,
+                                   &split.extension, &split.query})
+            *piece = LowerCase(*piece);
         entireFileName = split.name + "." + split.extension;
         entirePath = split.scheme + "://" + split.host + split.directory;
         if (!split.name.empty() || !split.extension.empty()) entirePath += entireFileName;
@@ -96,6 +100,7 @@ struct TAddressRecord {
     }
 
     AddressSplit split;
+    std::string folderPath;  // the path with its case kept
     std::string contentType;
     std::string entirePath;
     std::string entireFileName;
@@ -157,13 +162,17 @@ bool SizeMatches(TFilterMatch match, std::int64_t size, std::int64_t limit) {
 }
 
 // Whether the value equals (or with contains, occurs in) the item's subject;
-// for Folder, in any one folder of the path.
+// for Folder, in any one folder of the path. A folder keeps its case: equality
+// ignores case on both sides, while the lower-cased value is looked for in the
+// folder as it is, so "image" occurs in "myimages" but not in "IMAGES".
 bool Occurs(const TFilterItem& item, const TAddressRecord& record, bool contains) {
-    const auto test = [&](std::string_view subject) {
-        return contains ? ContainsFolded(subject, item.Value) : EqualsFolded(subject, item.Value);
-    };
-    if (item.Field == fldFolder) return AnyFolder(record.split.directory, test);
-    return test(record.Subject(item.Field));
+    if (item.Field == fldFolder) {
+        return AnyFolder(record.folderPath, [&](std::string_view folder) {
+            return contains ? ContainsFolded(folder, item.Value) : SameText(folder, item.Value);
+        });
+    }
+    const std::string_view subject = record.Subject(item.Field);
+    return contains ? ContainsFolded(subject, item.Value) : EqualsFolded(subject, item.Value);
 }
 
 bool ItemMatches(const TFilterItem& item, const TAddressRecord& record, std::int64_t sizeKB) {
@@ -187,7 +196,10 @@ bool ItemMatches(const TFilterItem& item, const TAddressRecord& record, std::int
             break;
     }
     if (item.Field != fldExtension) return matched;
-    // Extension rules never act on pages or on files whose type is not known yet.
+    // Extension rules never act on pages or on files whose type is not known
+    // yet. A page is told by its media type, parameters aside: nearly every
+    // server sends "text/html; charset=...", and comparing the whole header
+    // would let a rule such as Exclude Extension "php" refuse the site's pages.
     if (item.Kind == fkExclude) return matched && !record.pageOrUnknown;
     return matched || record.pageOrUnknown;
 }

@@ -87,7 +87,14 @@ TEST(FilterMatch, EachFieldAndMatchKind) {
         {fldFolder, fmEqual, "images", "http://h.com/site/Images/a.jpg", "", 0, true},
         {fldFolder, fmEqual, "images", "http://h.com/site/myimages/a.jpg", "", 0, false},
         {fldFolder, fmContains, "image", "http://h.com/site/myimages/a.jpg", "", 0, true},
-        {fldFolder, fmContains, "Image", "http://h.com/site/MyImages/a.jpg", "", 0, true},
+        // A folder keeps its case: equality ignores it, while the lower-cased
+        // value is looked for in the folder as it is spelt.
+        {fldFolder, fmEqual, "IMAGES", "http://h.com/site/images/a.jpg", "", 0, true},
+        {fldFolder, fmContains, "IMAGE", "http://h.com/site/myimages/a.jpg", "", 0, true},
+        {fldFolder, fmContains, "image", "http://h.com/site/IMAGES/a.jpg", "", 0, false},
+        {fldFolder, fmContains, "Image", "http://h.com/site/MyImages/a.jpg", "", 0, false},
+        {fldFolder, fmNotContains, "image", "http://h.com/site/IMAGES/a.jpg", "", 0, true},
+        {fldPath, fmContains, "image", "http://h.com/site/IMAGES/a.jpg", "", 0, true},
         {fldFolder, fmContains, "e/i", "http://h.com/site/images/a.jpg", "", 0, false},
         {fldFolder, fmNotEqual, "images", "http://h.com/images/a.jpg", "", 0, false},
         {fldFolder, fmNotContains, "x", "http://h.com/a.jpg", "", 0, true},
