@@ -26,15 +26,36 @@ void TDataStreamer::Unregister(const void* owner) {
     std::erase_if(clients_, [owner](const Client& c) { return c.owner == owner; });
 }
 
+std::string TDataStreamer::WithExtension(std::string_view extension) const {
+    return std::filesystem::path(fileName_).replace_extension(extension).string();
+}
+
+// Earlier versions kept the copies as "<name>.dat.tmp" and "<name>.dat.bak".
+// Such a copy takes the current name when that is free, so the previous
+// version a user has stays the backup; the old name is then gone.
+void TDataStreamer::AdoptOldCopies() const {
+    for (const std::string_view extension : {".tmp", ".bak"}) {
+        const std::string oldName = fileName_ + std::string(extension);
+        const std::string newName = WithExtension(extension);
+        std::error_code error;
+        if (std::filesystem::exists(oldName, error) && !std::filesystem::exists(newName, error))
+            std::filesystem::rename(oldName, newName, error);
+    }
+}
+
 void TDataStreamer::Load() {
+    AdoptOldCopies();
     std::error_code error;
-    if (!std::filesystem::exists(fileName_, error)) return;
+    std::string source = fileName_;
+    // A save that stopped between its two renames leaves only the backup.
+    if (!std::filesystem::exists(source, error)) source = WithExtension(".bak");
+    if (!std::filesystem::exists(source, error)) return;
     TParseHTML reader;
     reader.OnTagDone = [this](TParseHTML&, TTag& tag) {
         for (const Client& client : clients_)
             if (client.reader) client.reader(tag);
     };
-    reader.ReadFile(fileName_);
+    reader.ReadFile(source);
 }
 
 void TDataStreamer::Save() {
@@ -50,12 +71,17 @@ void TDataStreamer::Save() {
         }
     }
 
-    const std::string temporary = fileName_ + ".tmp";
-    const std::string backup = fileName_ + ".bak";
+    AdoptOldCopies();
+    const std::string temporary = WithExtension(".tmp");
+    const std::string backup = WithExtension(".bak");
     WriteFileDurably(temporary, content.str());
+    // Without a current file (the first save, or one after a save that
+    // stopped between its renames) the backup is the newest copy and stays.
     std::error_code error;
-    std::filesystem::remove(backup, error);
-    std::filesystem::rename(fileName_, backup, error);  // absent on the first save
+    if (std::filesystem::exists(fileName_, error)) {
+        std::filesystem::remove(backup, error);
+        std::filesystem::rename(fileName_, backup, error);
+    }
     if (std::rename(temporary.c_str(), fileName_.c_str()) != 0) {
         const int code = errno;
         throw EOSError("Cannot replace \"" + fileName_ + "\": " + std::strerror(code), code);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -13,9 +14,10 @@ class TTag;
 // registers a reader, which is offered every tag of the file and picks the
 // ones it owns, and a writer, which supplies its part of the file.
 //
-// Save writes "<name>.tmp" first, then keeps the previous file as
-// "<name>.bak" and renames the new one into place, so a crash leaves either
-// the old or the new version. Used on the owner's thread only.
+// Save writes the same name with the extension ".tmp" first ("NewData.tmp"),
+// then keeps the previous file as ".bak" ("NewData.bak") and renames the new
+// one into place, so a crash leaves either the old or the new version. Used on
+// the owner's thread only.
 class TDataStreamer {
 public:
     using TagReader = std::function<void(TTag& tag)>;
@@ -30,7 +32,8 @@ public:
     void Register(const void* owner, TagReader reader, StreamWriter writer);
     void Unregister(const void* owner);
 
-    // Offers every tag of the file to every client; a missing file reads as empty.
+    // Offers every tag of the file to every client. When the file is missing
+    // its backup is read; with neither the file reads as empty.
     void Load();
 
     // A client whose writer fails is logged and skipped; the others are still
@@ -39,6 +42,9 @@ public:
     void Save();
 
 private:
+    std::string WithExtension(std::string_view extension) const;
+    void AdoptOldCopies() const;
+
     struct Client {
         const void* owner;
         TagReader reader;

@@ -40,9 +40,9 @@ TEST(DataStreamer, SaveKeepsExactlyTheNewFileAndThePreviousAsBackup) {
     generation = 3;
     streamer.Save();
 
-    EXPECT_EQ(FilesIn(folder.Root()), (std::set<std::string>{"NewData.dat", "NewData.dat.bak"}));
+    EXPECT_EQ(FilesIn(folder.Root()), (std::set<std::string>{"NewData.dat", "NewData.bak"}));
     EXPECT_EQ(folder.Read("NewData.dat"), "<group name=\"a3\">\n<group name=\"b\">\n");
-    EXPECT_EQ(folder.Read("NewData.dat.bak"), "<group name=\"a2\">\n<group name=\"b\">\n");
+    EXPECT_EQ(folder.Read("NewData.bak"), "<group name=\"a2\">\n<group name=\"b\">\n");
 }
 
 TEST(DataStreamer, LoadOffersEveryTagToEveryClientUntilUnregistered) {
@@ -67,6 +67,35 @@ TEST(DataStreamer, LoadOffersEveryTagToEveryClientUntilUnregistered) {
     streamer.Load();
     EXPECT_EQ(all.size(), 3u);
     EXPECT_EQ(groups.size(), 4u);
+}
+
+// Copies left under the names earlier versions used ("NewData.dat.bak",
+// "NewData.dat.tmp") take the current names when those are free, so the
+// backup a user has is read when the file is gone and kept by the next save.
+TEST(DataStreamer, OldCopyNamesAreAdoptedOnce) {
+    testing::TempFolder folder;
+    folder.Write("NewData.dat.bak", "<group name=\"previous\">\n");
+    folder.Write("NewData.dat.tmp", "<group name=\"unfinished\">\n");
+    TDataStreamer streamer(folder.Path("NewData.dat"));
+    std::vector<std::string> groups;
+    int owner = 0;
+    streamer.Register(
+        &owner, [&](TTag& tag) { groups.push_back(tag.Value("name")); },
+        TDataStreamer::TextWriter([] { return std::string("<group name=\"new\">\n"); }));
+
+    streamer.Load();
+    EXPECT_EQ(groups, std::vector<std::string>{"previous"});
+    EXPECT_EQ(FilesIn(folder.Root()), (std::set<std::string>{"NewData.bak", "NewData.tmp"}));
+
+    streamer.Save();
+    EXPECT_EQ(FilesIn(folder.Root()), (std::set<std::string>{"NewData.dat", "NewData.bak"}));
+    EXPECT_EQ(folder.Read("NewData.bak"), "<group name=\"previous\">\n");
+
+    // A current backup is never replaced by an old one.
+    folder.Write("NewData.dat.bak", "<group name=\"stale\">\n");
+    streamer.Load();
+    EXPECT_EQ(folder.Read("NewData.bak"), "<group name=\"previous\">\n");
+    EXPECT_EQ(groups, (std::vector<std::string>{"previous", "new"}));
 }
 
 TEST(DataStreamer, MissingFileLoadsNothingAndUnwritableFolderRaises) {
