@@ -1,6 +1,7 @@
 #include "sitemodel/QlnUtils.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "foundation/Escaping.h"
 #include "foundation/FileUtils.h"
@@ -71,9 +72,47 @@ AddressKind AddressKindOf(std::string_view address) {
     return akDirectory;
 }
 
+namespace {
+
+// Decodes named entities from the end backwards: each ";" pairs with the
+// nearest "&" before it, and the search goes on before that "&" whether or not
+// the name was known, so "&amp;x;" stays as it is. A ";" without an "&" before
+// it ends the decoding.
+std::string DecodeEntitiesBackwards(const std::string& text) {
+    struct Entity {
+        std::size_t amp;
+        std::size_t end;  // one past the ";"
+        char code;
+    };
+    std::vector<Entity> found;  // from the back of the text forwards
+    const TEscapeList& entities = TEscapeList::Instance();
+    std::size_t limit = text.size();  // the next ";" lies before this
+    while (limit > 0) {
+        const std::size_t semicolon = text.rfind(';', limit - 1);
+        if (semicolon == std::string::npos || semicolon == 0) break;
+        const std::size_t amp = text.rfind('&', semicolon - 1);
+        if (amp == std::string::npos) break;
+        const int code =
+            entities.Find(std::string_view(text).substr(amp + 1, semicolon - amp - 1));
+        if (code >= 0) found.push_back({amp, semicolon + 1, static_cast<char>(code)});
+        limit = amp;
+    }
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (auto entity = found.rbegin(); entity != found.rend(); ++entity) {
+        result.append(text, copied, entity->amp - copied);
+        result += entity->code;
+        copied = entity->end;
+    }
+    result.append(text, copied);
+    return result;
+}
+
+}  // namespace
+
 std::string NormalizeAddress(std::string_view address) {
-    const std::string decoded =
-        TEscapeList::Instance().DecodeEntities(ReplaceString(address, " ", "%20"));
+    const std::string decoded = DecodeEntitiesBackwards(ReplaceString(address, " ", "%20"));
     std::string result;
     result.reserve(decoded.size());
     for (const char c : decoded) {

@@ -39,8 +39,16 @@ TEST(NormalizeAddress, SpacesEntitiesAndHighBytes) {
              Case{"x\xE9y", "x%E9y"},
              Case{"caf&eacute;", "caf%E9"},
              Case{"a&unknown;b", "a&unknown;b"},
-             Case{"p?a=1&amp;b=2;c", "p?a=1&b=2;c"},
-             Case{"&amp;lt;", "&lt;"},
+             // Entities are decoded from the last ";" backwards, each ";"
+             // taking the nearest "&" before it.
+             Case{"p?a=1&amp;b=2;c", "p?a=1&amp;b=2;c"},
+             Case{"&amp;x;", "&amp;x;"},
+             Case{"&amp;lt;", "&amp;lt;"},
+             Case{"&lt;;", "&lt;;"},
+             Case{"&lt;&gt;", "<>"},
+             Case{"a;b&lt;", "a;b<"},
+             Case{"&x&amp;", "&x&"},
+             Case{"q?a=1&amp;b=2", "q?a=1&b=2"},
              Case{"plain/path", "plain/path"},
          }) {
         EXPECT_EQ(NormalizeAddress(c.address), c.normal) << c.address;
