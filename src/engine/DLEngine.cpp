@@ -287,10 +287,19 @@ void TDLEngine::RefreshCounts() {
     observer_->TotalsChanged(totals[0], totals[1], totals[2]);
 }
 
+// The shown job stays shown while it runs; when it has gone (or none was
+// shown yet) the first job becomes the shown one, so the pauses of the shown
+// site act while any job runs, with or without a front end.
 void TDLEngine::RefreshSiteNames() {
+    const auto shownJob = std::find_if(jobs_.begin(), jobs_.end(),
+                                       [this](const auto& job) { return &job->Slot == shownSlot_; });
+    if (shownJob == jobs_.end() && !jobs_.empty()) {
+        shownSlot_ = &jobs_.front()->Slot;
+        RefreshShown();
+    }
     if (observer_ == nullptr) return;
     std::vector<std::string> names;
-    int shown = jobs_.empty() ? -1 : 0;
+    int shown = -1;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
         names.push_back(jobs_[i]->Site.Name());
         if (&jobs_[i]->Slot == shownSlot_) shown = static_cast<int>(i);

@@ -342,6 +342,11 @@ const TStop kStops[] = {
      psDownloadingParse, true, "Pause (No parsing)"},
     {"QuickPause", [](TDLEngine& engine) { engine.PauseAll(); }, esPaused, psDownloadingNoParse,
      false, "Pause (No parsing)"},
+    // With no front end to pick one, the only running job is the shown one.
+    {"PauseShown", [](TDLEngine& engine) { engine.PauseShown(); }, esPaused,
+     psDownloadingNoParse, false, "Pause (No parsing)"},
+    {"PauseAndParseShown", [](TDLEngine& engine) { engine.PauseAndParseShown(); },
+     esAbortedAndWorking, psDownloadingParse, true, "Pause (No parsing)"},
 };
 
 void PrintTo(const TStop& stop, std::ostream* out) {
