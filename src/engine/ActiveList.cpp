@@ -81,7 +81,7 @@ bool TActiveList::Remove(int id) {
         if (index <= iterator_) --iterator_;
         removed = true;
     }
-    if (removed) Save();
+    Save();
     return removed;
 }
 

@@ -35,7 +35,8 @@ public:
 
     // Appends the site's number unless it is listed already.
     void AddSite(const TSite& site);
-    // Deletes the number; true when it was listed.
+    // Deletes the number and saves the list (also when the number was not
+    // listed, so the file always matches the list); true when it was listed.
     bool Remove(int id);
     void RemoveSite(const TSite& site);
 

@@ -61,7 +61,10 @@ TEST_F(ActiveListTest, KeepsEachSiteOnceInTheFileAndDeletesTheEmptyFile) {
     list->AddSite(Site('b'));
     EXPECT_EQ(temp.Read("active.dat"), Id('b') + "\r\n" + Id('a') + "\r\n");
 
+    // Every removal saves, also one that finds nothing to remove.
+    std::filesystem::remove(fileName);
     EXPECT_FALSE(list->Remove(Site('c').Id));
+    EXPECT_EQ(temp.Read("active.dat"), Id('b') + "\r\n" + Id('a') + "\r\n");
     EXPECT_TRUE(list->Remove(Site('b').Id));
     EXPECT_EQ(temp.Read("active.dat"), Id('a') + "\r\n");
     list->RemoveSite(Site('a'));
