@@ -43,13 +43,17 @@ std::string ImportedRootFile(TFileList& files) {
     return firstPage.empty() ? RootFile(files) : firstPage;
 }
 
-// Runs a re-processing command on site, pages that cannot be parsed going to
-// the event log; returns the files it found new.
-int RunReProcess(TSite& site, TReProcessCommand command,
+// Runs a re-processing command on site; a page that cannot be parsed is shown
+// to the user as an error and kept in the event log. Returns the files it
+// found new.
+int RunReProcess(TSite& site, TReProcessCommand command, TUserInterface& ui,
                  const TReProcess::TNotify& onProgress = {}) {
     TReProcess run;
     run.OnProgress = onProgress;
-    run.OnError = [](const std::string& message) { TLog::EventLog().Write(message); };
+    run.OnError = [&ui](const std::string& message) {
+        TLog::EventLog().Write(message);
+        ui.ShowError(message);
+    };
     run.Run(site, CommandInfo(command).Steps);
     return run.NewFiles();
 }
@@ -62,7 +66,7 @@ std::string TSiteController::ReProcessSite(TSite& site, TReProcessCommand comman
         ui_.ShowError("Can't reparse a site which is currently active.");
         return {};
     }
-    return std::string(EndMessage(command, RunReProcess(site, command, onProgress)));
+    return std::string(EndMessage(command, RunReProcess(site, command, ui_, onProgress)));
 }
 
 TSite* TSiteController::OpenSite(const std::string& folder) {
@@ -121,7 +125,7 @@ TSite* TSiteController::ImportSite(const std::string& folder, const std::string&
         const std::string listFile = SiteDataFile(site.Folder(), "FileList.cfg");
         const bool hadList =
             IsRegularFile(SiteDataFile(site.Folder(), "FileList.dat")) || IsRegularFile(listFile);
-        if (!hadList) RunReProcess(site, TReProcessCommand::Import);
+        if (!hadList) RunReProcess(site, TReProcessCommand::Import, ui_);
         TDiskFileList files(site.OldFolder, site.Folder());
         files.Load(listFile, nullptr);
         if (files.Count() == 0) throw Exception("No files in filelist");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/ControllerFixture.h"
 #include "foundation/HttpDate.h"
 #include "foundation/Logging.h"
@@ -229,6 +231,15 @@ TEST_F(SiteRun, ReParseWaitsUntilTheDownloadIsOver) {
               "Done");
     EXPECT_GT(progress, 0);
     EXPECT_FALSE(site.Busy);
+
+    // A page that cannot be parsed (its working copy cannot be made where a
+    // folder has that name) is shown to the user.
+    const std::string page = site.Folder() + "big.html";
+    ASSERT_TRUE(std::filesystem::create_directory(page + ".temp"));
+    ui = {};
+    EXPECT_EQ(c.ReProcessSite(site, TReProcessCommand::ReParse), "Done");
+    ASSERT_EQ(ui.Errors.size(), 1u);
+    EXPECT_EQ(ui.Errors[0].rfind("Error parsing file: " + page + " ", 0), 0u) << ui.Errors[0];
 }
 
 }  // namespace
