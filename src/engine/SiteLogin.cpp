@@ -88,6 +88,9 @@ bool TSiteLogin::NextTransfer(TURLData& data) {
         pageAddress_ = data.Address;
         host_.Log("Login fetch: " + data.Address);
     } else {
+        // The form goes as it asks to be sent: a GET form's fields are in
+        // FormAction's query and FormData is empty, so posting it would send
+        // the server an empty body and no credentials.
         data.Address = FormAction;
         data.PostData = FormData;
         data.Method = FormMethod;

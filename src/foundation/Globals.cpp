@@ -290,6 +290,10 @@ void TSettings::Load(const std::string& fileName) {
         ReportError(std::string("Error reading settings file: ") + e.what());
         return;
     }
+    // A value that does not convert (a hand-edited file) is reported with its
+    // key, so the user knows which line to fix, and keeps the value it had; the
+    // keys after it are still read, so one bad line costs one setting and not
+    // every setting that follows it.
     VisitSettings(*this, [&](std::string_view key, auto&& field) {
         const std::optional<std::string> text = ini.Read(kSection, key);
         if (!text) return;

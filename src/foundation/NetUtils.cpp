@@ -74,6 +74,10 @@ std::string RelativeReference(std::string_view target, std::string_view from, bo
     const std::size_t common =
         std::mismatch(target.begin(), target.end(), from.begin(), from.end()).first -
         target.begin();
+    // A reference into the same page shrinks to its fragment only when from
+    // is that very page: it must end, or have its own fragment, where target's
+    // "#" begins. Otherwise "dir/page#x" seen from "dir/page.html" would become
+    // "#x" and point into page.html instead of page.
     if (fragmentRule && common + 1 < target.size() && target[common] == '#' &&
         (common == from.size() || from[common] == '#')) {
         return std::string(target.substr(common));

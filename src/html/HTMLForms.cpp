@@ -204,7 +204,9 @@ TFormData* TFormsParser::GetLoginForm() {
 namespace {
 
 // Whether a submitted name belongs to the field: the field's own name, or the
-// "<name>.x" / "<name>.y" of an image button.
+// "<name>.x" / "<name>.y" of an image button. Only those two endings are taken
+// off: field names may hold dots of their own ("user.name"), and cutting at
+// the first dot would match them to the wrong field or to none.
 bool NameMatches(std::string_view wanted, const TFormField& field) {
     if (SameText(wanted, field.Name)) return true;
     if (wanted.size() < 2 || wanted[wanted.size() - 2] != '.') return false;
@@ -259,6 +261,8 @@ bool TFormsParser::FillLogin(std::string_view user, std::string_view password, s
         if (IsTextField(field)) field.Value = user;
         if (field.FieldType == "password") field.Value = password;
     }
+    // A form without a method is sent as GET, as browsers send it; the
+    // server behind it expects the fields in the address.
     isGet = form->Method != fmPost;
     address = GetSubmitURL(*form, 0);
     postData = GetSubmitString(*form, 0);
@@ -280,6 +284,9 @@ int TFormsParser::CountOfType(const TFormData& form, std::string_view type) {
     return count;
 }
 
+// Fields and submit buttons without a name are left out, as browsers leave
+// them out: a pair with an empty name means nothing to the server and could
+// only confuse it. An unnamed image button still sends its click point.
 std::string TFormsParser::BuildSubmitString(const TFormData& form, int n) {
     std::string pairs;
     auto add = [&pairs](std::string_view name, std::string_view value) {

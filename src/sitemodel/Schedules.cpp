@@ -194,6 +194,11 @@ TRepeatSchedule TSchedule::Effective() const {
     return r;
 }
 
+// The icon is a file path, which may hold "&" or a double quote; it is encoded
+// like the name so that a quote cannot end the value early and let the rest of
+// the path be read as further attributes. Files whose icon was written as it
+// stands still read the same: decoding changes only "&amp;", "&lt;", "&gt;"
+// and "&quot;", which a real path does not hold, and leaves a lone "&" alone.
 std::string TSchedule::StoredLine() const {
     std::string line = "<schedule refno=" + std::to_string(RefNo);
     line += " name=\"" + XMLEncodeAttribute(Name) + "\" ";

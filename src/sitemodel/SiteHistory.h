@@ -51,8 +51,10 @@ public:
     // The entry itself; raises Exception outside 0..Count()-1.
     const TSiteHistoryItem& Entry(int index) const;
 
-    // Stepping through the entries whose site still exists (entries of a
-    // deleted site are passed over). First and Last give nullptr when there
+    // Stepping through the entries whose site still exists. Entries of a
+    // deleted site (the file can name sites the site list no longer has) are
+    // passed over: stopping at one would end the previous and next buttons at
+    // a gap although sites lie beyond it. First and Last give nullptr when there
     // is none. Next of nullptr (or of a site without entry) is First, and of
     // the last site nullptr; Previous of nullptr (or of a site without entry)
     // is Last, and of the first site nullptr.

@@ -60,6 +60,11 @@ bool TWebAction::HandleAttribute(const std::string& name, const std::string& val
     return true;
 }
 
+// The display name is encoded like the field names and values, so a double
+// quote in it cannot end the value early and let the rest be read as further
+// attributes. A name written as it stands by earlier versions still reads the
+// same: decoding changes only "&amp;", "&lt;", "&gt;" and "&quot;" and leaves
+// a lone "&" alone.
 std::string TWebAction::AttributesText() const {
     std::string text = "webaction=";
     text += TypeName();

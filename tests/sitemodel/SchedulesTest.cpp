@@ -383,7 +383,7 @@ TEST_F(ScheduleListTest, SavedGroupsReadBackUnchanged) {
 
 TEST_F(ScheduleListTest, ReadingTakesOnlyScheduleTagsAndNumbersThem) {
     LoadText(
-        "<schedule refno=7 name=\"Seven\" icon=\"\" manual=Yes datewhen=3 day=2 day=15 day=16 "
+        "<schedule refno=7 name=\"Seven\" icon=\"/icons/R&D & co.ico\" manual=Yes datewhen=3 day=2 day=15 day=16 "
         "day=-1 date=31 timewhen=0 attime=420 everytime=15 everystart=0 everyfinish=1440>"
         "</schedule>\r\n"
         "<group refno=99 colour=red>\r\n"
@@ -393,6 +393,7 @@ TEST_F(ScheduleListTest, ReadingTakesOnlyScheduleTagsAndNumbersThem) {
     const TSchedule& seven = list_.Item(0);
     EXPECT_EQ(seven.RefNo, 7);
     EXPECT_EQ(seven.Name, "Seven");
+    EXPECT_EQ(seven.Icon, "/icons/R&D & co.ico");  // stored as it stands, read the same
     EXPECT_TRUE(seven.Manual);
     EXPECT_EQ(seven.DateWhen, 3);
     EXPECT_EQ(seven.Days, kMonday | 1 << 15);

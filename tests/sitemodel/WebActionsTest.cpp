@@ -108,6 +108,9 @@ TEST(FormFiller, HandlesItsAttributes) {
     TWAFormFiller filler;
     EXPECT_TRUE(filler.HandleAttribute("actionname", "Log &amp; in"));
     EXPECT_EQ(filler.Name, "Log & in");
+    // A name stored as it stands, without encoding, reads the same.
+    EXPECT_TRUE(filler.HandleAttribute("actionname", "R&D login; a & b"));
+    EXPECT_EQ(filler.Name, "R&D login; a & b");
     EXPECT_TRUE(filler.HandleAttribute("actionrefno", "12"));
     EXPECT_EQ(filler.RefNo, 12);
     EXPECT_TRUE(filler.HandleAttribute("actionurl", "http://h/a%20b?x=&amp;"));
