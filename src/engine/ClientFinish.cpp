@@ -30,7 +30,9 @@ void TClientData::StopTransfers() {
     stopping_ = true;
     Slot.Abort();
     try {
-        TBeneathFolder(Site.Folder()).WriteDurably(DataFile("Segments.dat"), Slot.SegmentsText());
+        const TBeneathFolder folder(Site.Folder());
+        folder.WriteDurably(DataFile("SegmentChecks.dat"), Slot.SegmentChecksText());
+        folder.WriteDurably(DataFile("Segments.dat"), Slot.SegmentsText());
     } catch (const std::exception&) {
         Log("Error writing file segments");
     }

@@ -199,6 +199,7 @@ void TClientData::InitialseFileList() {
     Log("InitialseFileList");
     knownAddresses_.Clear();
     const std::string segmentFile = DataFile("Segments.dat");
+    const std::string checksFile = DataFile("SegmentChecks.dat");
     std::string message;
     std::unordered_set<std::string> previousNames;
     switch (Action) {
@@ -237,6 +238,11 @@ void TClientData::InitialseFileList() {
             } catch (const std::exception&) {
                 Log("Error reading segments file");
             }
+            try {
+                Slot.ReadSegmentChecks(checksFile);
+            } catch (const std::exception& error) {
+                Log(error.what());
+            }
             message = Action == saContinueStrip ? "Continuing to download" : "Continuing to update";
             Log("Finished updating file information");
             break;
@@ -250,6 +256,7 @@ void TClientData::InitialseFileList() {
     if (Site.RemoteRoot().empty() && FileList.Count() > 0)
         Site.SetRemoteRoot(RootOfFirstAddress(FileList.Get(0)->GetURL()));
     TBeneathFolder(Site.Folder()).Delete(segmentFile);
+    TBeneathFolder(Site.Folder()).Delete(checksFile);
     Log("Initialise message: " + message);
 }
 

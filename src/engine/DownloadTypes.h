@@ -41,7 +41,10 @@ struct TURLData {
     std::string CookieHeader;
     std::string Referer;
     std::string RangeBegin, RangeEnd;  // decimal; empty = whole file / open end
-    TDateTime IfModifiedDate = 0;      // the stored Last-Modified date; 0 = none
+    // With a range: the validator (entity tag or date) the bytes already held
+    // came with, sent as If-Range so that a changed file comes back whole.
+    std::string IfRange;
+    TDateTime IfModifiedDate = 0;  // the stored Last-Modified date; 0 = none
     TFileTypeSet FileTypes = kAllFileTypes;
     std::int64_t MaxSizeKB = 0, MinSizeKB = 0;  // 0 = no limit
     const TFilterList* Filters = nullptr;       // borrowed; may be null
@@ -90,10 +93,18 @@ struct TThreadInfo {
 };
 
 struct TFileSegment {
+    TFileSegment() = default;
+    TFileSegment(int fileIndex, std::int64_t start, int partNumber, int reserved)
+        : FileIndex(fileIndex), Start(start), PartNumber(partNumber), Reserved(reserved) {}
+
     int FileIndex = 0;
     std::int64_t Start = 0;
     int PartNumber = 0;
     int Reserved = 0;  // carried unchanged through Segments.dat
+    // What the server said of the whole file when the part was cut off; kept
+    // beside Segments.dat, whose records have no room for it. 0 / empty: not known.
+    std::int64_t FileSize = 0;
+    std::string Validator;
 };
 
 using TFileSegmentList = std::vector<TFileSegment>;

@@ -40,6 +40,10 @@ int HighestPart(const TDownloadClient& c, int fileIndex) {
     return highest;
 }
 
+bool HasContentRange(const TMyHTTP& http) {
+    return http.ContentRangeStart >= 0 || !http.ContentRangeTotal.empty();
+}
+
 }  // namespace
 
 void TDownloadClient::SetPriority(int priority) {
@@ -175,6 +179,20 @@ void TDownloader::FillAll() {
 }
 
 bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
+    while (!client.RefetchFiles.empty() && client.OnUnPauseFile) {
+        int file = client.RefetchFiles.front();
+        client.RefetchFiles.erase(client.RefetchFiles.begin());
+        data = TURLData{};
+        client.OnUnPauseFile(client, file, data);
+        if (data.Address.empty()) continue;
+        data.FileIndex = file;
+        data.RangeBegin.clear();
+        data.RangeEnd.clear();
+        data.IfRange.clear();
+        data.PartNumber = 0;
+        Log("Fetching the whole file: " + data.TargetFile);
+        return true;
+    }
     if (!client.QueuedSegments.empty()) {
         if (!client.OnUnPauseFile)
             throw Exception("TDownloader.FillThread: OnUnPauseFile not assigned");
@@ -200,30 +218,46 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
         for (auto s = client.PausedSegments.begin(); s != client.PausedSegments.end(); ++s)
             if (SameFile(*s, file) && s->Start < lowest->Start) lowest = s;
         TFileSegment segment = *lowest;
+        client.PausedSegments.erase(lowest);
         client.ResumedSegments.push_back(segment);
         data = TURLData{};
         std::int64_t size = client.OnUnPauseFile ? client.OnUnPauseFile(client, file, data) : 0;
+        // The server's own figure, when it was kept, outlives a stale one in
+        // the owner's records (an update that was cut off).
+        if (segment.FileSize > 0) size = segment.FileSize;
         std::error_code error;
         auto have =
             std::filesystem::file_size(PartFileName(data.TargetFile, segment.PartNumber), error);
         std::int64_t begin = segment.Start + (error ? 0 : static_cast<std::int64_t>(have));
+        std::int64_t next = NextSegmentStart(client, file, segment.Start);
+        // Complete up to the next part: nothing to fetch, it is joined as it is.
+        if (next >= 0 && begin >= next) continue;
+        std::string base = data.TargetFile;
+        if (size <= 0 || begin >= size) {
+            // The part cannot be continued: the file comes again, whole.
+            if (!data.Address.empty()) {
+                Log("Cannot resume " + base + ", fetching the whole file");
+                DropFileSegments(client, file, data.TargetFolder, base, -1);
+                client.RefetchFiles.push_back(file);
+            }
+            continue;
+        }
         int part = 1 + HighestPart(client, file);
         data.FileIndex = file;
         data.RangeBegin = std::to_string(begin);
-        data.PartNumber = part;
-        std::string base = data.TargetFile;
-        data.TargetFile = PartFileName(base, part);
-        std::int64_t next = NextSegmentStart(client, file, segment.Start);
         data.RangeEnd = next >= 0 ? std::to_string(next - 1) : "";
-        client.PausedSegments.erase(lowest);
-        if (size > 0 && begin < size) {
-            client.ActiveSegments.push_back({file, begin, part, segment.Reserved});
-            Log("Start segment: " + data.TargetFile + " at " + data.RangeBegin + " to " +
-                data.RangeEnd);
-            return true;
-        }
+        data.IfRange = segment.Validator;
+        data.PartNumber = part;
+        data.TargetFile = PartFileName(base, part);
+        TFileSegment& active =
+            client.ActiveSegments.emplace_back(file, begin, part, segment.Reserved);
+        active.FileSize = size;
+        active.Validator = segment.Validator;
+        Log("Start segment: " + data.TargetFile + " at " + data.RangeBegin + " to " +
+            data.RangeEnd);
+        return true;
     }
-    return false;
+    return !client.RefetchFiles.empty() && client.OnUnPauseFile && NextSegment(client, data);
 }
 
 void TDownloader::FillThread(int i) {
@@ -314,32 +348,56 @@ void TDownloader::ThreadLocation(int i, const std::string& address) {
 void TDownloader::ThreadHeader(int i) {
     if (i < 0) return;
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    if (!thread.IsSegment || thread.Client == nullptr || thread.Http.Result().StatusCode == 206)
-        return;
-    // The server ignored the range.
+    if (!thread.IsSegment || thread.Client == nullptr) return;
+    const int code = thread.Http.Result().StatusCode;
+    if (code == 206 && RangeFits(thread)) return;
     TDownloadClient& client = *thread.Client;
+    const int file = thread.FileIndex();
+    const std::string folder = thread.Http.Request().TargetFolder;
+    const std::string part = thread.Http.Request().TargetFile;
     bool wholeElsewhere = false;
     for (int k = 0; k < ThreadCount(); ++k) {
         const TThread& other = *Connections[static_cast<std::size_t>(k)];
         if (k != i && other.Client == &client && other.State == thRunning &&
-            other.FileIndex() == thread.FileIndex() && (!other.IsSegment || other.WholeFileInPart))
+            other.FileIndex() == file && (!other.IsSegment || other.WholeFileInPart))
             wholeElsewhere = true;
     }
     if (wholeElsewhere) {
         // Another connection brings the whole file: this part is not needed.
         std::erase_if(client.ActiveSegments, [&](const TFileSegment& s) {
-            return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
+            return s.FileIndex == file && s.Start == thread.SegmentStart;
         });
-        std::string part = thread.Http.Request().TargetFile;
         DetachFromClient(i);
         thread.Http.Abort();
-        TBeneathFolder(thread.Http.Request().TargetFolder).Delete(part);
-    } else if (thread.Http.Result().StatusCode >= 200 && thread.Http.Result().StatusCode < 300) {
+        TBeneathFolder(folder).Delete(part);
+    } else if (code == 206 || code == 416 || (code == 200 && HasContentRange(thread.Http))) {
+        // Other bytes than the ones asked for, or none, or a whole-file answer
+        // that names a range (a server that cut the range out of its body
+        // but said 200): the file comes again whole, without a range.
+        Log("Range not satisfied, fetching the whole file: " + thread.BaseTarget);
+        DropFileSegments(client, file, folder, thread.BaseTarget, i);
+        DetachFromClient(i);
+        thread.Http.Abort();
+        TBeneathFolder(folder).Delete(part);
+        client.RefetchFiles.push_back(file);
+    } else if (code >= 200 && code < 300) {
+        // The server ignored the range, or the file changed since its parts
+        // arrived (If-Range): the whole file comes in this part file.
         Log("Range refused, fetching the whole file: " + thread.BaseTarget);
         thread.WholeFileInPart = true;
-        DropFileSegments(client, thread.FileIndex(), thread.Http.Request().TargetFolder,
-                         thread.BaseTarget, i);
+        DropFileSegments(client, file, folder, thread.BaseTarget, i);
     }
+}
+
+bool TDownloader::RangeFits(const TThread& thread) const {
+    if (thread.Http.ContentRangeStart != thread.SegmentStart) return false;
+    const TFileSegmentList& active = thread.Client->ActiveSegments;
+    auto segment = std::find_if(active.begin(), active.end(), [&](const TFileSegment& s) {
+        return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
+    });
+    const std::int64_t total = thread.Http.ContentRangeTotalValue;
+    return segment == active.end() || segment->FileSize <= 0 || total <= 0 ||
+           total == segment->FileSize;
 }
 
 void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
@@ -372,7 +430,7 @@ void TDownloader::DropFileSegments(TDownloadClient& client, int fileIndex,
         if (part != kept) beneath.Delete(PartFileName(baseTarget, part));
 }
 
-void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
+bool TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
     TDownloadClient& client = *thread.Client;
     const TBeneathFolder folder(thread.Http.Request().TargetFolder);
     if (thread.WholeFileInPart) {
@@ -386,13 +444,13 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
             }
         }
         if (!joined) folder.Delete(thread.Http.Request().TargetFile);
-        return;
+        return false;
     }
     auto active = std::find_if(
         client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
             return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
         });
-    if (active == client.ActiveSegments.end()) return;
+    if (active == client.ActiveSegments.end()) return false;
     TFileSegment segment = *active;
     int file = segment.FileIndex;
     if (status != FileStatus::Success) {
@@ -400,7 +458,7 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
         // completed are of no use.
         Log("Dropping the parts of " + thread.BaseTarget);
         DropFileSegments(client, file, thread.Http.Request().TargetFolder, thread.BaseTarget, -1);
-        return;
+        return false;
     }
     client.ActiveSegments.erase(active);
     client.FinishedSegments.push_back(segment);
@@ -408,7 +466,7 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
     if (std::any_of(client.ActiveSegments.begin(), client.ActiveSegments.end(), ofFile) ||
         std::any_of(client.QueuedSegments.begin(), client.QueuedSegments.end(), ofFile) ||
         std::any_of(client.PausedSegments.begin(), client.PausedSegments.end(), ofFile))
-        return;
+        return false;
     TFileSegmentList parts;
     std::copy_if(client.FinishedSegments.begin(), client.FinishedSegments.end(),
                  std::back_inserter(parts), ofFile);
@@ -419,12 +477,13 @@ void TDownloader::SegmentEnded(TThread& thread, FileStatus status) {
         if (JoinPartFiles(thread.Http.Request().TargetFolder, thread.BaseTarget, parts)) {
             std::erase_if(client.FinishedSegments, ofFile);
             std::erase_if(client.ResumedSegments, ofFile);
-            return;
+            return true;
         }
     } catch (const EOSError& error) {
         failure = std::string(": ") + error.what();
     }
     Log("Cannot join the parts of " + thread.BaseTarget + failure);
+    return false;
 }
 
 void TDownloader::ThreadDone(int i) {
@@ -436,7 +495,14 @@ void TDownloader::ThreadDone(int i) {
         if (TDownloadClient* client = thread.Client) {
             TDownloadResult result = thread.Http.Result();
             if (thread.StartFailed) result.Status = FileStatus::CreateError;
-            if (thread.IsSegment) SegmentEnded(thread, result.Status);
+            if (thread.IsSegment && SegmentEnded(thread, result.Status) &&
+                result.StatusCode == 206) {
+                // The owner gets the whole file, as a whole-file answer.
+                result.StatusCode = 200;
+                result.ReasonPhrase = "OK";
+                if (thread.Http.ContentRangeTotalValue > 0)
+                    result.ContentLength = thread.Http.ContentRangeTotalValue;
+            }
             if (client->OnFileDone) client->OnFileDone(*client, result);
             DetachFromClient(i);
         }
@@ -512,16 +578,35 @@ void TDownloader::AbortThread(int i) {
         return;
     }
     TThread& thread = *Connections[static_cast<std::size_t>(i)];
-    if (thread.IsSegment && thread.Client != nullptr && thread.State == thRunning) {
-        TDownloadClient& client = *thread.Client;
-        auto active = std::find_if(
-            client.ActiveSegments.begin(), client.ActiveSegments.end(), [&](const TFileSegment& s) {
-                return s.FileIndex == thread.FileIndex() && s.Start == thread.SegmentStart;
-            });
+    if (thread.Client == nullptr || thread.State != thRunning) {
+        thread.Http.Abort();
+        return;
+    }
+    TDownloadClient& client = *thread.Client;
+    const int file = thread.FileIndex();
+    if (thread.IsSegment) {
+        auto active = std::find_if(client.ActiveSegments.begin(), client.ActiveSegments.end(),
+                                   [&](const TFileSegment& s) {
+                                       return s.FileIndex == file && s.Start == thread.SegmentStart;
+                                   });
         if (active != client.ActiveSegments.end()) {
             client.PausedSegments.push_back(*active);
             client.ActiveSegments.erase(active);
+            // The parts this one continues are written with it, or the next
+            // run would have nothing to join it to.
+            auto ofFile = [file](const TFileSegment& s) { return s.FileIndex == file; };
+            std::copy_if(client.ResumedSegments.begin(), client.ResumedSegments.end(),
+                         std::back_inserter(client.PausedSegments), ofFile);
+            std::erase_if(client.ResumedSegments, ofFile);
         }
+    } else if (file >= 0 && client.OnUnPauseFile && thread.Http.Resumable()) {
+        // What arrived stays for a range request on the next run, by an owner
+        // that can resume it.
+        TFileSegment& whole = client.PausedSegments.emplace_back(file, 0, 0, 0);
+        whole.FileSize = thread.Http.Result().ContentLength;
+        whole.Validator = thread.Http.Validator();
+        thread.Http.Pause();
+        return;
     }
     thread.Http.Abort();
 }

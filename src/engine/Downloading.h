@@ -36,6 +36,10 @@ public:
     TFileSegmentList ActiveSegments, QueuedSegments, PausedSegments, ResumedSegments;
     // Parts of a file that arrived whole, kept until the file's parts are joined.
     TFileSegmentList FinishedSegments;
+    // Files whose parts turned out to be of no use (the file changed or the
+    // server answered a range with other bytes): fetched again whole, before
+    // any other work of the slot.
+    std::vector<int> RefetchFiles;
 
     std::function<bool(TDownloadClient&, TURLData&)> OnGetURL;
     // Prepares data for a file's segment and returns the file's size (0 = unknown).
@@ -60,6 +64,12 @@ public:
     void ReadSegments(const std::string& fileName);
     // The text of "Segments.dat": the paused segments, then the queued ones.
     std::string SegmentsText() const;
+    // What "Segments.dat" has no room for: each paused segment's file size and
+    // validator, in "SegmentChecks.dat" beside it. Read after ReadSegments;
+    // a record without its segment is ignored, a malformed file raises
+    // "Error in segment checks file".
+    std::string SegmentChecksText() const;
+    void ReadSegmentChecks(const std::string& fileName);
 
 private:
     friend class TDownloader;
@@ -144,7 +154,10 @@ private:
     // A FillAll at the end of the current pass of the event loop.
     void QueueRefill();
     void ThreadHeader(int i);
-    void SegmentEnded(TThread& thread, FileStatus status);
+    // Whether a 206 answer holds the bytes the segment asked for.
+    bool RangeFits(const TThread& thread) const;
+    // True when the file's parts were joined into the whole file.
+    bool SegmentEnded(TThread& thread, FileStatus status);
     void DropFileSegments(TDownloadClient& client, int fileIndex, const std::string& folder,
                           const std::string& baseTarget, int keep);
     int IndexOf(const TThread& thread) const;

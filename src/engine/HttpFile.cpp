@@ -66,6 +66,13 @@ std::string AbsoluteLocation(const std::string& base, const std::string& locatio
 
 }  // namespace
 
+bool SafeHeaderValue(std::string_view value) {
+    if (value.empty() || value.size() > 512) return false;
+    for (unsigned char c : value)
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
 TConnectionSettings ConnectionSettingsOf(const TSettings& settings) {
     TConnectionSettings connection;
     if (settings.UseProxy) {
@@ -114,6 +121,8 @@ void TMyHTTP::Start(TURLData request) {
     LastModifiedText.clear();
     ContentRangeTotal.clear();
     ContentRangeTotalValue = 0;
+    ContentRangeStart = -1;
+    ETag.clear();
     ContentLengthText.clear();
     BytesReceived = 0;
     writeErrorText_.clear();
@@ -123,6 +132,8 @@ void TMyHTTP::Start(TURLData request) {
     draining_ = false;
     drained_ = 0;
     encoded_ = false;
+    rangesRefused_ = false;
+    keepBody_ = false;
     authOffered_ = false;
     authRetried_ = false;
 
@@ -200,6 +211,11 @@ void TMyHTTP::Configure() {
             throw Exception("Invalid byte range: " + request_.RangeBegin + "-" + request_.RangeEnd);
         std::string range = request_.RangeBegin + "-" + request_.RangeEnd;
         curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());
+        if (!request_.IfRange.empty()) {
+            if (!SafeHeaderValue(request_.IfRange))
+                throw Exception("Invalid validator for a byte range");
+            headers_ = curl_slist_append(headers_, ("If-Range: " + request_.IfRange).c_str());
+        }
     } else {
         // A byte range of an encoded body would not fit the stored bytes, so
         // compression is only asked for whole files.
@@ -214,8 +230,8 @@ void TMyHTTP::Configure() {
         headers_ = curl_slist_append(
             headers_,
             ("If-Modified-Since: " + FormatHTTPDate(request_.IfModifiedDate, "GMT")).c_str());
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     }
+    if (headers_ != nullptr) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     const std::string& caFile = request_.CAFile.empty() ? Connection.CAFile : request_.CAFile;
     if (!caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile.c_str());
     if (request_.Insecure) {
@@ -300,8 +316,11 @@ std::size_t TMyHTTP::OnHeaderBytes(std::string_view line) {
         result_.ContentType.clear();
         ContentRangeTotal.clear();
         ContentRangeTotalValue = 0;
+        ContentRangeStart = -1;
+        ETag.clear();
         location_.clear();
         encoded_ = false;
+        rangesRefused_ = false;
         authOffered_ = false;
         std::size_t codeStart = line.find(' ');
         std::size_t reasonStart =
@@ -335,7 +354,18 @@ void TMyHTTP::ReadHeaderLine(std::string_view line) {
         result_.ContentType = value;
     } else if (name == "content-encoding") {
         encoded_ = !value.empty() && !SameText(value, "identity");
+    } else if (name == "etag") {
+        ETag = value;
+    } else if (name == "accept-ranges") {
+        rangesRefused_ = SameText(value, "none");
     } else if (name == "content-range") {
+        // "bytes <first>-<last>/<total or *>"
+        std::size_t dash = value.find('-');
+        if (value.starts_with("bytes ") && dash != std::string_view::npos) {
+            std::string_view first = value.substr(6, dash - 6);
+            if (AllDigits(first) && first.size() < 19)
+                ContentRangeStart = std::stoll(std::string(first));
+        }
         std::size_t slash = value.find('/');
         if (slash != std::string_view::npos) {
             ContentRangeTotal = value.substr(slash + 1);
@@ -478,6 +508,23 @@ void TMyHTTP::Abort() {
     EndTransfer();
 }
 
+bool TMyHTTP::Resumable() const {
+    return Phase == tpReceivingBody && result_.StatusCode == 200 && !encoded_ && !rangesRefused_ &&
+           request_.RangeBegin.empty() && request_.Method == TRequestMethod::Get &&
+           BytesReceived > 0 && result_.ContentLength > BytesReceived && !Validator().empty();
+}
+
+std::string TMyHTTP::Validator() const {
+    // A weak tag cannot vouch for bytes, so If-Range does not take one.
+    if (SafeHeaderValue(ETag) && !ETag.starts_with("W/")) return ETag;
+    return SafeHeaderValue(LastModifiedText) ? LastModifiedText : std::string();
+}
+
+void TMyHTTP::Pause() {
+    keepBody_ = Resumable();
+    Abort();
+}
+
 void TMyHTTP::TimeOut() {
     result_.Status = FileStatus::TimedOut;
     result_.StatusCode = isTimedOut;
@@ -512,7 +559,7 @@ void TMyHTTP::Finished(CURLcode result) {
     }
     const bool answered =
         result_.Status == FileStatus::Success || result_.Status == FileStatus::Failed;
-    if (body && !answered && request_.RangeBegin.empty()) body->Remove();
+    if (body && !answered && request_.RangeBegin.empty() && !keepBody_) body->Remove();
     Phase = tpIdle;
     if (OnDone) OnDone();
 }

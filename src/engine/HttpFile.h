@@ -14,8 +14,9 @@
 // - with a time-out set, an answer slower than kMinBytesPerSecond for
 //   the connection's TimeOutSeconds ends as TimedOut, as a silent one does;
 // - a whole-file transfer that ends without its answer (anything but Success
-//   and Failed, the server's complete error page) leaves no TargetFile. The
-//   part file of a byte range stays for the pool, which parks or drops it.
+//   and Failed, the server's complete error page) leaves no TargetFile,
+//   unless it was paused while resumable. The part file of a byte range
+//   stays for the pool, which parks or drops it.
 //
 // Main thread only. OnDone, OnData, OnLocationChange and CookieSink run on
 // that thread; OnDone may start the next transfer. Abort may raise OnDone
@@ -64,6 +65,10 @@ struct TConnectionSettings {
     std::string CAFile;
 };
 
+// Whether a value a server sent may go back in a request header: printable
+// and of a sane length, so that it cannot add a header or a line of its own.
+bool SafeHeaderValue(std::string_view value);
+
 // The connection settings of the program's settings: the proxy only when
 // UseProxy is on.
 TConnectionSettings ConnectionSettingsOf(const TSettings& settings);
@@ -105,6 +110,8 @@ public:
     std::string ContentLengthText;
     std::string ContentRangeTotal;
     std::int64_t ContentRangeTotalValue = 0;
+    std::int64_t ContentRangeStart = -1;  // first byte of a Content-Range; -1 = none
+    std::string ETag;
     std::int64_t BytesReceived = 0;  // decoded body bytes stored
     TDateTime LastActivity = 0;
 
@@ -128,6 +135,15 @@ public:
     // The result of the last transfer; complete when OnDone runs.
     const TDownloadResult& Result() const { return result_; }
     void Abort();
+    // True while the body of a whole file arrives in a form that a byte range
+    // can continue: sent as it is stored (no Content-Encoding), of a known
+    // length, with a validator, from a server that does not refuse ranges.
+    bool Resumable() const;
+    // The entity tag when it is a strong one, else the Last-Modified text;
+    // empty when the answer has neither in a form fit to send back.
+    std::string Validator() const;
+    // Aborts as Abort does, but a Resumable body stays in TargetFile.
+    void Pause();
     // The pool's periodic inactivity check; now is the current time.
     void CheckTimeout(TDateTime now);
 
@@ -182,8 +198,10 @@ private:
     bool draining_ = false;
     static constexpr std::int64_t kMaxDrainedBytes = 64 * 1024;
     std::int64_t drained_ = 0;
-    bool encoded_ = false;      // the current header names a Content-Encoding
-    bool authOffered_ = false;  // the current header challenges for Basic or Digest
+    bool encoded_ = false;        // the current header names a Content-Encoding
+    bool rangesRefused_ = false;  // the current header says "Accept-Ranges: none"
+    bool keepBody_ = false;       // paused: a resumable body stays on disk
+    bool authOffered_ = false;    // the current header challenges for Basic or Digest
     bool authRetried_ = false;
 };
 

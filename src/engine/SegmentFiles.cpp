@@ -122,4 +122,50 @@ void TDownloadClient::ReadSegments(const std::string& fileName) {
     }
 }
 
+std::string TDownloadClient::SegmentChecksText() const {
+    std::ostringstream out;
+    for (const TFileSegment& s : PausedSegments)
+        if (s.FileSize > 0 || !s.Validator.empty())
+            out << "check\r\n"
+                << s.FileIndex << "\r\n"
+                << s.Start << "\r\n"
+                << s.PartNumber << "\r\n"
+                << s.FileSize << "\r\n"
+                << s.Validator << "\r\n";
+    return out.str();
+}
+
+void TDownloadClient::ReadSegmentChecks(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return;
+    const Exception malformed("Error in segment checks file");
+    std::vector<std::string> lines;
+    for (std::string text; std::getline(in, text);) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        lines.push_back(std::move(text));
+    }
+    if (lines.size() % 6 != 0) throw malformed;
+    for (std::size_t k = 0; k < lines.size(); k += 6) {
+        if (lines[k] != "check") throw malformed;
+        TFileSegment key;
+        std::int64_t size = 0;
+        try {
+            key.FileIndex = std::stoi(lines[k + 1]);
+            key.Start = std::stoll(lines[k + 2]);
+            key.PartNumber = std::stoi(lines[k + 3]);
+            size = std::stoll(lines[k + 4]);
+        } catch (const std::logic_error&) {
+            throw malformed;
+        }
+        const std::string& validator = lines[k + 5];
+        if (size < 0 || (!validator.empty() && !SafeHeaderValue(validator))) throw malformed;
+        for (TFileSegment& s : PausedSegments)
+            if (s.FileIndex == key.FileIndex && s.Start == key.Start &&
+                s.PartNumber == key.PartNumber) {
+                s.FileSize = size;
+                s.Validator = validator;
+            }
+    }
+}
+
 }  // namespace quillon

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 // The program's own files in a site's data subfolder.
 constexpr std::string_view kSiteDataFiles[] = {
-    "FileList.cfg", "FileList.dat", "Strip.log",     "Parse.log",    "Recover.log",
-    "Segments.dat", "LinkList.dat", "whatsnew.html", "Site.qln",     "protected.html",
-    "Cookies.dat",  "Quillon.dat",  "StripList.dat", "StripList.$$$"};
+    "FileList.cfg", "FileList.dat", "Strip.log",     "Parse.log",     "Recover.log",
+    "Segments.dat", "LinkList.dat", "whatsnew.html", "Site.qln",      "protected.html",
+    "Cookies.dat",  "Quillon.dat",  "StripList.dat", "StripList.$$$", "SegmentChecks.dat"};
 
 bool Exists(const std::string& path) {
     struct stat info {};

@@ -17,6 +17,7 @@
 #include "engine/HostileAnswers.h"
 #include "engine/LoopbackServer.h"
 #include "engine/ParseThread.h"
+#include "engine/RawServer.h"
 #include "engine/SiteLogin.h"
 #include "engine/TestSite.h"
 #include "foundation/Globals.h"
@@ -114,6 +115,16 @@ protected:
     void RunToEnd(int connections = 3) {
         pool_->SetThreadCount(connections);
         ASSERT_TRUE(RunLoopUntil([&] { return completed_ || finished_; }, 20000));
+    }
+    // Waits until the file at address is coming in, then pauses the job.
+    void PauseWhileFetching(TClientData& job, const std::string& address) {
+        ASSERT_TRUE(RunLoopUntil([&] {
+            const int index = job.FileList.IndexOf(address, "");
+            return index >= 0 && slot_->BytesReceived > 1000 &&
+                   job.FileList.Get(index)->GetStatus() == FileStatus::Downloading;
+        }));
+        job.QuickPause();
+        job.ParseDone(0);
     }
     // As the engine ends a job: the slot goes first, then the job.
     void StopJob() {
@@ -331,6 +342,187 @@ TEST_F(ClientDataTest, QuickPauseKeepsTheListAndContinueFetchesOnlyTheAbortedFil
               std::vector<std::string>{"/held.html"});
     EXPECT_EQ(Get(server.Url("/held.html"))->GetStatus(), FileStatus::Success);
     EXPECT_TRUE(Contains(LogTexts(), "Was Aborted: " + server.Url("/held.html")));
+}
+
+// The value of a request header line, "" when absent.
+std::string RequestHeader(const std::string& header, const std::string& name) {
+    std::istringstream lines(header);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            QString::fromStdString(line.substr(0, name.size()))
+                    .compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+            return line.substr(line.find_first_not_of(' ', name.size() + 1));
+    }
+    return "";
+}
+
+// A server of one large file, "/big.bin". The first `held` answers for it stop
+// half way until released, one Release() each, so that the test can pause the
+// job in the middle; later requests meet the answer under test.
+class ResumeServer {
+public:
+    enum Behaviour { Honours, Ignores, Unsatisfiable, OtherStart, RangeUnder200 };
+
+    explicit ResumeServer(Behaviour behaviour, std::size_t held = 1)
+        : behaviour_(behaviour),
+          held_(held),
+          raw_([this](const std::string& header) { return Answer(header); }) {}
+
+    std::string Url(const std::string& path) const { return raw_.Url(path); }
+    void Release() { ++released_; }
+    // The file changes: another body under another tag.
+    void Change(std::string body) {
+        std::lock_guard lock(mutex_);
+        body_ = std::move(body);
+        tag_ = "\"v2\"";
+    }
+    // The Range and If-Range headers of every request for the file.
+    std::vector<std::pair<std::string, std::string>> Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    static std::string Body(char seed) {
+        std::string body(256 * 1024, ' ');
+        for (std::size_t k = 0; k < body.size(); ++k)
+            body[k] = static_cast<char>(seed + (k * 7 + k / 1000) % 26);
+        return body;
+    }
+
+private:
+    test::TRawAnswer Answer(const std::string& header) {
+        const std::string path = header.substr(4, header.find(' ', 4) - 4);
+        if (path == "/")
+            return {Reply("200 OK", "Content-Type: text/html\r\n", "<a href=big.bin>b</a>")};
+        if (path != "/big.bin") return {Reply("404 Not Found", "", "")};
+        std::lock_guard lock(mutex_);
+        const std::string range = RequestHeader(header, "Range");
+        requests_.emplace_back(range, RequestHeader(header, "If-Range"));
+        const std::string whole = "Content-Type: application/octet-stream\r\nETag: " + tag_ +
+                                  "\r\nAccept-Ranges: bytes\r\n";
+        const std::size_t number = requests_.size();
+        auto hold = [&](test::TRawAnswer answer, std::size_t bodySize) {
+            if (number <= held_) {
+                answer.HoldAt = answer.Bytes.size() - bodySize / 2;
+                answer.Released = [this, number] { return released_ >= number; };
+            }
+            return answer;
+        };
+        if (number == 1) return hold(Reply("200 OK", whole, body_), body_.size());
+        const std::size_t from =
+            range.starts_with("bytes=") ? std::stoul(range.substr(6)) : std::string::npos;
+        const bool current = RequestHeader(header, "If-Range") == tag_;
+        if (from == std::string::npos || !current || behaviour_ == Ignores)
+            return {Reply("200 OK", whole, body_)};
+        const std::string total = std::to_string(body_.size());
+        if (behaviour_ == Unsatisfiable)
+            return {
+                Reply("416 Range Not Satisfiable", "Content-Range: bytes */" + total + "\r\n", "")};
+        const std::size_t start = behaviour_ == OtherStart ? 0 : from;
+        return hold(Reply(behaviour_ == RangeUnder200 ? "200 OK" : "206 Partial Content",
+                          whole + "Content-Range: bytes " + std::to_string(start) + "-" +
+                              std::to_string(body_.size() - 1) + "/" + total + "\r\n",
+                          body_.substr(start)),
+                    body_.size() - start);
+    }
+    static std::string Reply(const std::string& status, const std::string& headers,
+                             const std::string& body) {
+        return "HTTP/1.1 " + status + "\r\n" + headers +
+               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body;
+    }
+
+    const Behaviour behaviour_;
+    std::mutex mutex_;
+    std::string body_ = Body('a');
+    std::string tag_ = "\"v1\"";
+    std::vector<std::pair<std::string, std::string>> requests_;
+    const std::size_t held_;
+    std::atomic<std::size_t> released_{0};
+    test::RawServer raw_;  // last: it answers from the members above
+};
+
+TEST_F(ClientDataTest, AFileCutOffByAPauseIsContinuedWithARangeRequest) {
+    struct Row {
+        const char* name;
+        ResumeServer::Behaviour behaviour;
+        bool changes;          // the file changes between the pause and the continue
+        std::size_t requests;  // for the file, the first one included
+    };
+    const Row rows[] = {
+        {"range honoured", ResumeServer::Honours, false, 2},
+        {"range ignored", ResumeServer::Ignores, false, 2},
+        {"file changed", ResumeServer::Honours, true, 2},
+        {"range not satisfiable", ResumeServer::Unsatisfiable, false, 3},
+        {"other bytes than asked for", ResumeServer::OtherStart, false, 3},
+        {"a range sent as 200", ResumeServer::RangeUnder200, false, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(site_.Folder());
+        ResumeServer server(row.behaviour);
+        site_.SetFirstStartAddress(server.Url("/"));
+        TClientData& first = Start(saStrip);
+        pool_->SetThreadCount(1);
+        PauseWhileFetching(first, server.Url("/big.bin"));
+        const std::string temp = Get(server.Url("/big.bin"))->GetLocalName() + ".temp";
+        ASSERT_TRUE(fs::exists(temp));
+        const auto kept = fs::file_size(temp);
+        EXPECT_GT(kept, 0u);
+        EXPECT_TRUE(fs::exists(DataFile("SegmentChecks.dat")));
+        server.Release();
+        std::string expected = ResumeServer::Body('a');
+        if (row.changes) {
+            expected = ResumeServer::Body('A');
+            server.Change(expected);
+        }
+
+        Start(saContinueStrip);
+        RunToEnd(1);
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), row.requests);
+        EXPECT_EQ(requests[1].first, "bytes=" + std::to_string(kept) + "-");
+        EXPECT_EQ(requests[1].second, "\"v1\"");
+        if (row.requests == 3) {
+            EXPECT_EQ(requests[2].first, "");
+        }
+        {
+            TFileDataHandle big = Get(server.Url("/big.bin"));
+            EXPECT_EQ(big->GetStatus(), FileStatus::Success);
+            EXPECT_EQ(big->GetStatusCode(), 200);
+            EXPECT_EQ(big->GetFileSize(), static_cast<std::int64_t>(expected.size()));
+        }
+        EXPECT_TRUE(testing::FileText(temp) == expected);
+        EXPECT_FALSE(fs::exists(temp + ".1"));
+        EXPECT_FALSE(fs::exists(DataFile("SegmentChecks.dat")));
+        StopJob();
+    }
+}
+
+TEST_F(ClientDataTest, AFilePausedTwiceIsJoinedFromItsThreeParts) {
+    ResumeServer server(ResumeServer::Honours, 2);
+    site_.SetFirstStartAddress(server.Url("/"));
+    pool_->SetThreadCount(1);
+    PauseWhileFetching(Start(saStrip), server.Url("/big.bin"));
+    server.Release();
+    PauseWhileFetching(Start(saContinueStrip), server.Url("/big.bin"));
+    // Both parts are written: the second continues the first.
+    const std::string segments = testing::FileText(DataFile("Segments.dat"));
+    EXPECT_EQ(std::count(segments.begin(), segments.end(), '\n'), 12) << segments;
+    server.Release();
+
+    Start(saContinueStrip);
+    RunToEnd(1);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::string temp = Get(server.Url("/big.bin"))->GetLocalName() + ".temp";
+    EXPECT_TRUE(testing::FileText(temp) == ResumeServer::Body('a'));
+    auto offset = [](const std::string& range) { return std::stoll(range.substr(6)); };
+    EXPECT_GT(offset(requests[2].first), offset(requests[1].first));
+    EXPECT_GT(offset(requests[1].first), 0);
+    EXPECT_EQ(requests[2].second, "\"v1\"");
+    EXPECT_EQ(Get(server.Url("/big.bin"))->GetStatus(), FileStatus::Success);
+    for (const char* part : {".1", ".2"}) EXPECT_FALSE(fs::exists(temp + part)) << part;
 }
 
 TEST_F(ClientDataTest, ContinueWithoutASavedListStartsFromTheStartAddresses) {

@@ -418,6 +418,45 @@ TEST_F(DownloadingTest, SegmentsAreWrittenPausedFirst) {
               "segment\r\n6\r\n0\r\n1\r\n4\r\nqueued\r\n");
 }
 
+TEST_F(DownloadingTest, SegmentChecksTravelBesideTheSegmentRecords) {
+    TDownloader pool;
+    TDownloadClient& client = pool.NewClient();
+    client.PausedSegments = {{3, 0, 0, 0}, {3, 500, 1, 0}, {4, 0, 0, 0}};
+    client.PausedSegments[0].FileSize = 900;
+    client.PausedSegments[0].Validator = "\"tag\"";
+    client.PausedSegments[1].FileSize = 900;
+    WriteFile(dir_ / "Segments.dat", client.SegmentsText());
+    WriteFile(dir_ / "SegmentChecks.dat", client.SegmentChecksText());
+    // The segment records stay as they always were.
+    EXPECT_EQ(testing::FileText(dir_ / "Segments.dat"),
+              "segment\r\n3\r\n0\r\n0\r\n0\r\npaused\r\n"
+              "segment\r\n3\r\n500\r\n1\r\n0\r\npaused\r\n"
+              "segment\r\n4\r\n0\r\n0\r\n0\r\npaused\r\n");
+
+    TDownloadClient& next = pool.NewClient();
+    next.ReadSegments((dir_ / "Segments.dat").string());
+    next.ReadSegmentChecks((dir_ / "SegmentChecks.dat").string());
+    ASSERT_EQ(next.PausedSegments.size(), 3u);
+    EXPECT_EQ(next.PausedSegments[0].FileSize, 900);
+    EXPECT_EQ(next.PausedSegments[0].Validator, "\"tag\"");
+    EXPECT_EQ(next.PausedSegments[1].FileSize, 900);
+    EXPECT_EQ(next.PausedSegments[1].Validator, "");
+    EXPECT_EQ(next.PausedSegments[2].FileSize, 0);
+
+    // A value that would add a line to a request, or a broken record, is refused.
+    for (const char* text :
+         {"check\r\n3\r\n0\r\n0\r\n900\r\n\"a\"\x01X-Evil: 1\r\n", "check\r\n3\r\n0\r\n0\r\n",
+          "segment\r\n3\r\n0\r\n0\r\n900\r\nx\r\n", "check\r\n3\r\n0\r\n0\r\n-5\r\nx\r\n"}) {
+        WriteFile(dir_ / "bad.dat", text);
+        try {
+            next.ReadSegmentChecks((dir_ / "bad.dat").string());
+            ADD_FAILURE() << text;
+        } catch (const Exception& error) {
+            EXPECT_STREQ(error.what(), "Error in segment checks file") << text;
+        }
+    }
+}
+
 TEST_F(DownloadingTest, SegmentFileErrors) {
     TDownloader pool;
     TDownloadClient& client = pool.NewClient();

@@ -2,15 +2,17 @@
 
 // A loopback server for answers no HTTP library sends: for each connection it
 // reads the request header, asks a function for the bytes to send, sends
-// them and closes the connection, or resets it. Bound to 127.0.0.1 port 0;
-// one connection at a time, on a thread of its own.
+// them (at once, or held part way) and closes the connection, or resets it.
+// Bound to 127.0.0.1 port 0; one connection at a time, on a thread of its own.
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,8 +22,15 @@
 namespace quillon::test {
 
 struct TRawAnswer {
+    TRawAnswer(std::string bytes = {}, bool reset = false)
+        : Bytes(std::move(bytes)), Reset(reset) {}
+
     std::string Bytes;   // sent as they are; empty: nothing
     bool Reset = false;  // end with a reset instead of an orderly close
+    // Sends the first HoldAt bytes, then waits until Released() holds (or the
+    // server stops) before the rest: a transfer caught in the middle.
+    std::size_t HoldAt = std::string::npos;
+    std::function<bool()> Released;
 };
 
 class RawServer {
@@ -52,6 +61,17 @@ private:
         return false;
     }
 
+    // False once the peer is gone.
+    static bool Send(int client, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t put =
+                ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (put <= 0) return false;
+            sent += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
     void Serve() {
         while (WaitReadable(fd_)) {
             const int client = ::accept(fd_, nullptr, nullptr);
@@ -64,11 +84,12 @@ private:
                 request.append(buffer, static_cast<std::size_t>(got));
             }
             const TRawAnswer answer = answer_(request.substr(0, request.find("\r\n\r\n")));
-            for (std::size_t sent = 0; sent < answer.Bytes.size();) {
-                const ssize_t put = ::send(client, answer.Bytes.data() + sent,
-                                           answer.Bytes.size() - sent, MSG_NOSIGNAL);
-                if (put <= 0) break;
-                sent += static_cast<std::size_t>(put);
+            const std::size_t hold = std::min(answer.HoldAt, answer.Bytes.size());
+            bool open = Send(client, answer.Bytes.substr(0, hold));
+            if (open && hold < answer.Bytes.size()) {
+                while (!stop_ && !answer.Released())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Send(client, answer.Bytes.substr(hold));
             }
             if (answer.Reset) {
                 linger abrupt{1, 0};
