@@ -525,6 +525,29 @@ TEST_F(ClientDataTest, AFilePausedTwiceIsJoinedFromItsThreeParts) {
     for (const char* part : {".1", ".2"}) EXPECT_FALSE(fs::exists(temp + part)) << part;
 }
 
+TEST_F(ClientDataTest, AContinueThatDiesMidRangeIsFollowedByAWholeFetch) {
+    ResumeServer server(ResumeServer::Honours, 2);
+    site_.SetFirstStartAddress(server.Url("/"));
+    pool_->SetThreadCount(1);
+    PauseWhileFetching(Start(saStrip), server.Url("/big.bin"));
+    server.Release();
+    // The process goes away while the rest comes in: nothing is written.
+    Start(saContinueStrip);
+    ASSERT_TRUE(RunLoopUntil([&] { return slot_->BytesReceived > 1000; }));
+    StopJob();
+    EXPECT_FALSE(fs::exists(DataFile("Segments.dat")));
+    server.Release();
+
+    Start(saContinueStrip);
+    RunToEnd(1);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[1].first, "");
+    EXPECT_EQ(requests[2].first, "");
+    const std::string temp = Get(server.Url("/big.bin"))->GetLocalName() + ".temp";
+    EXPECT_TRUE(testing::FileText(temp) == ResumeServer::Body('a'));
+}
+
 TEST_F(ClientDataTest, ContinueWithoutASavedListStartsFromTheStartAddresses) {
     LoopbackServer& server = Serve({
         TRoute("/", "<a href=a.html>a</a>", {{"Content-Type", "text/html"}}),
