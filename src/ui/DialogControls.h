@@ -1,0 +1,40 @@
+#pragma once
+
+// Controls the settings dialogs build alike.
+
+#include <QString>
+#include <initializer_list>
+#include <string_view>
+
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+namespace quillon {
+
+// A number box with the range the settings allow for key (SettingRanges.h),
+// so that the dialogs and the command line's "set" agree. magnitudeOnly: a
+// limit that can be off shows its magnitude, from 0.
+QSpinBox* NewSettingSpinBox(std::string_view key, bool magnitudeOnly = false);
+
+// A line edit whose text is not shown.
+QLineEdit* NewPasswordEdit();
+
+// One radio button per caption, stacked in layout, with the ids 0, 1, ...
+// in the group.
+QButtonGroup* AddRadioButtons(QWidget* owner, QBoxLayout& layout,
+                              std::initializer_list<const char*> captions);
+// Checks the button of id, or none when there is no such button.
+void CheckRadio(QButtonGroup& group, int id);
+
+// A short explanation under a group of controls, wrapped and in the
+// palette's secondary text colour.
+QLabel* NewNote(const QString& text);
+
+// The dialogs' error box.
+void ShowDialogError(QWidget* parent, const QString& message);
+
+}  // namespace quillon
