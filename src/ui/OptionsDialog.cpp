@@ -62,6 +62,8 @@ TOptions::TOptions(TSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), showError_(ShowDialogError) {
     setWindowTitle(QStringLiteral("Options"));
     pages_ = new QTabWidget;
+    // Every page title in view: the dialog grows to the width of the tabs.
+    pages_->setUsesScrollButtons(false);
     pages_->addTab(NewConnectionPage(), QStringLiteral("Connection"));
     pages_->addTab(NewFirewallPage(), QStringLiteral("Firewall"));
     pages_->addTab(NewNewSitePage(), QStringLiteral("New Site"));
@@ -333,6 +335,7 @@ void TOptions::Fill() {
     showInTray_->setChecked(s.ShowInTray);
     CheckRadio(*agentKind_, s.Referer >= 0 && s.Referer <= 3 ? s.Referer : 0);
     agentText_->setText(Text(AgentTextOnOpening(s)));
+    agentText_->setCursorPosition(0);
 
     ApplyEnabling();
     pages_->setCurrentIndex(0);
@@ -434,6 +437,7 @@ void TOptions::ApplyEnabling() {
 
 void TOptions::AgentChosen(int kind) {
     agentText_->setText(Text(AgentTextAfterChoice(kind, Text(agentText_->text()))));
+    agentText_->setCursorPosition(0);
     ApplyEnabling();
 }
 

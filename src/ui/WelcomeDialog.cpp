@@ -32,6 +32,7 @@ TWelcome::TWelcome(TSettings& settings, QWidget* parent)
     dialup_->setToolTip(QString::fromUtf8(kDialupUnavailable));
     layout->addWidget(permanent_);
     layout->addWidget(dialup_);
+    layout->addWidget(NewNote(QString::fromUtf8(kDialupUnavailable)));
 
     useProxy_ = new QCheckBox(QStringLiteral("Connect through a proxy server"));
     layout->addWidget(useProxy_);

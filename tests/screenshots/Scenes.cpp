@@ -10,9 +10,12 @@
 #include "ui/GridScene.h"
 
 #include "engine/LoopbackServer.h"
+#include "foundation/Globals.h"
 #include "ui/Browser.h"
 #include "ui/BrowserWindow.h"
+#include "ui/OptionsDialog.h"
 #include "ui/StartPage.h"
+#include "ui/WelcomeDialog.h"
 
 namespace quillon::screenshots {
 namespace {
@@ -104,6 +107,53 @@ void WelcomeScene(const TSceneContext& context, const QString& pngFile, bool dar
     });
 }
 
+// Settings as a user behind a proxy with a few limits set has them.
+TSettings SampleSettings() {
+    TSettings settings;
+    settings.Defaults("/home/user/Quillon/");
+    settings.UseProxy = true;
+    settings.ProxyName = "proxy.example.org";
+    settings.ProxyPort = "3128";
+    settings.ProxyUsername = "ann";
+    settings.Key = "secret";
+    settings.SocksServer = "socks.example.org";
+    settings.SocksPort = "1080";
+    settings.SchMaxAllFiles = 5000;
+    settings.Referer = 2;
+    SettleUserAgent(settings);
+    return settings;
+}
+
+// A dialog at the size it opens with, grabbed after its first paint.
+void RenderDialog(QDialog& dialog, const QString& pngFile) {
+    dialog.adjustSize();
+    dialog.show();
+    test::RunLoopUntil([] { return false; }, 300);
+    dialog.grab().save(pngFile, "PNG");
+}
+
+void OptionsScene(const QString& pngFile, bool dark, int page) {
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    TSettings settings = SampleSettings();
+    TOptions dialog(settings);
+    dialog.Pages().setCurrentIndex(page);
+    RenderDialog(dialog, pngFile);
+}
+
+void WelcomeDialogScene(const QString& pngFile, bool dark) {
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    TSettings settings = SampleSettings();
+    TWelcome dialog(settings);
+    RenderDialog(dialog, pngFile);
+}
+
+// The scene of one page of the options window.
+auto OptionsPage(int page) {
+    return [page](const TSceneContext&, const QString& file, bool dark) {
+        OptionsScene(file, dark, page);
+    };
+}
+
 }  // namespace
 
 const std::vector<TScene>& Scenes() {
@@ -116,6 +166,14 @@ const std::vector<TScene>& Scenes() {
                             bool dark) { WelcomeScene(context, file, dark, true); }},
         {"grid",
          [](const TSceneContext&, const QString& file, bool dark) { RenderGridScene(file, dark); }},
+        {"options-connection", OptionsPage(0)},
+        {"options-firewall", OptionsPage(1)},
+        {"options-new-site", OptionsPage(2)},
+        {"options-browsing", OptionsPage(3)},
+        {"options-queued-sites", OptionsPage(4)},
+        {"options-general", OptionsPage(5)},
+        {"welcome-dialog", [](const TSceneContext&, const QString& file,
+                              bool dark) { WelcomeDialogScene(file, dark); }},
     };
     return scenes;
 }
