@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <utility>
 
 class QButtonGroup;
 class QCheckBox;

@@ -269,6 +269,14 @@ TEST_F(OptionsDialogTest, AnUncheckedLimitShowsItsMagnitudeAndCheckingItTurnsItO
     EXPECT_EQ(StoreAndReload(dialog).SchMaxTime, 180);
 }
 
+TEST_F(OptionsDialogTest, ADialProtectionWithoutAButtonIsKept) {
+    settings.DialProtection = dpLow;
+    TOptions dialog(settings);
+    for (const char* caption : {"None", "When page loads", "As above plus when following a link"})
+        EXPECT_FALSE(Radio(dialog, caption).isChecked()) << caption;
+    EXPECT_EQ(StoreAndReload(dialog).DialProtection, dpLow);
+}
+
 TEST_F(OptionsDialogTest, LettersInTheProxyPortKeepTheDialogOpenWithTheValues) {
     const auto before = Texts(settings);
     TOptions dialog(settings);
