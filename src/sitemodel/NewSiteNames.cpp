@@ -66,7 +66,7 @@ std::string UniqueSiteName(TSiteList& sites, std::string_view name) {
     return candidate;
 }
 
-std::string NewSiteFolder(std::string_view root, std::string_view name) {
+std::string SiteFolderForName(std::string_view root, std::string_view name) {
     std::string part(name);
     for (std::size_t i = 0; i < part.size(); ++i) {
         const std::string_view byte(&part[i], 1);
@@ -75,7 +75,11 @@ std::string NewSiteFolder(std::string_view root, std::string_view name) {
     if (part.empty() || part == "." || part == "..") part = "site";
     std::string folder(root);
     if (folder.empty() || folder.back() != '/') folder += '/';
-    return UniqueFolderName(folder + part);
+    return folder + part;
+}
+
+std::string NewSiteFolder(std::string_view root, std::string_view name) {
+    return UniqueFolderName(SiteFolderForName(root, name));
 }
 
 }  // namespace quillon

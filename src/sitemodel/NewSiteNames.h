@@ -24,8 +24,11 @@ std::string UniqueSiteName(TSiteList& sites, std::string_view name);
 
 // The folder for a site named name below root (DefaultRoot): every byte of
 // the name that cannot stand in a file name on common file systems (see
-// LegalFileName, and "/") becomes "_", and "(2)", "(3)", ... is appended
-// until nothing of that name exists. Without a trailing "/".
+// LegalFileName, and "/") becomes "_". Without a trailing "/".
+std::string SiteFolderForName(std::string_view root, std::string_view name);
+
+// SiteFolderForName with "(2)", "(3)", ... appended until nothing of that
+// name exists.
 std::string NewSiteFolder(std::string_view root, std::string_view name);
 
 }  // namespace quillon

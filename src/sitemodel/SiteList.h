@@ -44,6 +44,7 @@ public:
     TSiteChangedEvent OnSiteChanged;
 
     TSiteTree& SiteTree() { return siteTree_; }
+    const TSiteTree& SiteTree() const { return siteTree_; }
     TSiteTree& GroupTree() { return groupTree_; }
 
     // The update groups (borrowed; must outlive the list or be replaced
