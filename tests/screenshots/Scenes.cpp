@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWebEngineView>
 
+#include "StatusScenes.h"
 #include "WelcomeScene.h"
 #include "ui/GridScene.h"
 
@@ -15,6 +16,7 @@
 #include "ui/BrowserWindow.h"
 #include "ui/OptionsDialog.h"
 #include "ui/StartPage.h"
+#include "ui/StatusWindow.h"
 #include "ui/WelcomeDialog.h"
 
 namespace quillon::screenshots {
@@ -71,11 +73,22 @@ QPalette DarkPalette() {
     return palette;
 }
 
+QPalette PaletteFor(bool dark) {
+    return dark ? DarkPalette() : QApplication::style()->standardPalette();
+}
+
+// One scene of the status window, showing a tab.
+TScene StatusTab(std::string name, int tab) {
+    return {std::move(name), [tab](const TSceneContext&, const QString& file, bool dark) {
+                RenderStatusScene(tab, file, PaletteFor(dark));
+            }};
+}
+
 // Shows the browser window in the palette asked for, lets fill() load its
 // pages, and grabs it.
 void RenderBrowserWindow(const TSceneContext& context, const QString& pngFile, bool dark,
                          const std::function<void(TBrowserWindow&)>& fill) {
-    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    QApplication::setPalette(PaletteFor(dark));
     auto window = NewWindow(context);
     fill(*window);
     // One more turn of the loop so that the last paint reaches the window.
@@ -133,7 +146,7 @@ void RenderDialog(QDialog& dialog, const QString& pngFile) {
 }
 
 void OptionsScene(const QString& pngFile, bool dark, int page) {
-    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    QApplication::setPalette(PaletteFor(dark));
     TSettings settings = SampleSettings();
     TOptions dialog(settings);
     dialog.Pages().setCurrentIndex(page);
@@ -141,7 +154,7 @@ void OptionsScene(const QString& pngFile, bool dark, int page) {
 }
 
 void WelcomeDialogScene(const QString& pngFile, bool dark) {
-    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    QApplication::setPalette(PaletteFor(dark));
     TSettings settings = SampleSettings();
     TWelcome dialog(settings);
     RenderDialog(dialog, pngFile);
@@ -174,6 +187,15 @@ const std::vector<TScene>& Scenes() {
         {"options-general", OptionsPage(5)},
         {"welcome-dialog", [](const TSceneContext&, const QString& file,
                               bool dark) { WelcomeDialogScene(file, dark); }},
+        StatusTab("status-threads", TV2Status::tbThreads),
+        StatusTab("status-sites", TV2Status::tbSites),
+        StatusTab("status-parsing", TV2Status::tbParsing),
+        StatusTab("status-errors", TV2Status::tbErrors),
+        StatusTab("status-autolog", TV2Status::tbAutoLog),
+        {"paused-sites", [](const TSceneContext&, const QString& file,
+                            bool dark) { RenderPausedScene(file, PaletteFor(dark)); }},
+        {"queued-sites", [](const TSceneContext&, const QString& file,
+                            bool dark) { RenderQueuedScene(file, PaletteFor(dark)); }},
     };
     return scenes;
 }

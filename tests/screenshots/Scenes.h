@@ -14,7 +14,8 @@ struct TSceneContext {
     std::string SiteUrl;  // "http://127.0.0.1:<port>/"
 };
 
-// A scene renders its window, filled, at 1280x800 into pngFile, in the
+// A scene renders its window, filled, into pngFile (the main windows at
+// 1280x800, smaller windows at their own size), in the
 // Fusion style with the default palette or a dark one.
 struct TScene {
     std::string Name;  // the picture is docs/screenshots/<Name>-light.png and -dark.png
