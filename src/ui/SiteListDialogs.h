@@ -56,7 +56,8 @@ public:
     explicit TPausedSites(QWidget* parent = nullptr);
 
     TInform Inform = MessageBoxInform();
-    // Set by the owner: what removing, resuming and parsing a site means.
+    // Set by the owner before Fill: what removing, resuming and parsing a
+    // site means.
     TPausedCallbacks Callbacks;
 
     // Fills the list; false (after telling the user) when no site is paused.
