@@ -1,0 +1,133 @@
+#pragma once
+
+// The page control on the right of the main window: the start page, the sites
+// of a category, a downloaded site in the browser, its files, new files and
+// errors in grids, and the "Active" page of a site being downloaded. It
+// answers the "viewsite" and "showwelcomepage" commands of the program's
+// pages. Main thread only.
+
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/PanelRules.h"
+#include "ui/SiteNavigation.h"
+
+class QComboBox;
+
+namespace quillon {
+
+class TBrowser;
+class TDiskFileList;
+class TSite;
+class TSiteHistory;
+class TSiteList;
+class TTreeNode;
+class TUltimateGrid;
+
+// What the panel asks of its owner: the page generator and the main window.
+struct TPanelHost {
+    // The HTML of a generated page (the page name and its parameters).
+    std::function<std::string(const std::string& page, const TPageParameters&)> GeneratePage;
+    // The HTML of the start page.
+    std::function<std::string()> PrepareStartPage;
+    // The file:// address the generated pages are shown from.
+    std::function<std::string()> PageBaseUrl;
+    // A site was chosen through a command: the main window selects its nodes.
+    std::function<void(TSite&)> SiteChosen;
+    // The node the panel moved to with Next Site / Previous Site.
+    std::function<void(TTreeNode&)> SelectNode;
+    std::function<void()> AfterPageChange;
+    std::function<TTreeNode*()> CurrentNode;
+    // Whether a download works on the site now.
+    std::function<bool(const TSite&)> IsSiteActive;
+};
+
+class TPanelBack : public QTabWidget {
+    Q_OBJECT
+public:
+    // sites and history (may be nullptr) must outlive the panel. Registers
+    // the panel's command handler; the destructor removes it.
+    TPanelBack(TSiteList& sites, TSiteHistory* history, TPanelHost host, QWidget* parent = nullptr);
+    ~TPanelBack() override;
+
+    PanelPageKind PageKind(int index) const;
+    PanelPageKind CurrentKind() const { return PageKind(currentIndex()); }
+    QWidget* Page(PanelPageKind kind) const;
+    bool IsPageVisible(PanelPageKind kind) const;
+
+    TSite* CurrentSite() const { return currentSite_; }
+    int Navigation() const { return navigation_; }
+    TUltimateGrid& Grid(PanelPageKind kind) const;     // pkSites, pkFiles, pkWhatsNew, pkErrors
+    QComboBox& FileTypeBox(PanelPageKind kind) const;  // pkFiles, pkWhatsNew
+    // The main browser; nullptr until a page needed it.
+    TBrowser* MainBrowser() const { return mainBrowser_.get(); }
+    TBrowser& ActiveBrowser() const { return *activeBrowser_; }
+    TBrowser* WelcomeBrowser() const { return welcomeBrowser_.get(); }
+
+    // Shows the site's pages (or its "Active" page while it downloads).
+    void OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter = ftAll);
+    // A category or group (or none): its sites in the Sites grid; a site:
+    // OpenSite; a link to a local page: that page in the browser.
+    void ShowTreeNode(TTreeNode* node, NavigationType navigation);
+    void ShowStartPage();
+    void ShowWelcomePage(const std::string& page, const TPageParameters& parameters);
+
+    // Notifications from the main window.
+    void ActiveSite(TSite& site);
+    void SiteFinished(TSite& site, bool showIt);
+    void ForgetSite(TSite& site);
+
+    bool HaveNextSite() const;
+    bool HavePrevSite() const;
+    void NextSite();
+    void PreviousSite();
+
+signals:
+    // The grids of the current site are filled from its file list.
+    void SiteRowsShown();
+
+private:
+    void Handle(class TCommand& command, std::string& result, bool& handled);
+    void ViewSite(const class TCommand& command);
+    void AddPage(PanelPageKind kind, QWidget* page, const QString& caption);
+    void ShowOnly(std::initializer_list<PanelPageKind> kinds);
+    void Activate(PanelPageKind kind);
+    TBrowser& EnsureMainBrowser();
+    TBrowser& EnsureWelcomeBrowser();
+    void ShowActivePage(TSite& site);
+    void FillGrids();
+    void ApplyFilter(PanelPageKind kind);
+    void OpenRow(PanelPageKind kind, int rowDatum);
+    void PageChanging(int index);
+    TNavigationPlace Place() const;
+    void Step(bool forward);
+
+    TSiteList& sites_;
+    TPanelHost host_;
+    TSiteNavigation navigator_;
+    std::unique_ptr<TBrowser> mainBrowser_;
+    std::unique_ptr<TBrowser> activeBrowser_;
+    std::unique_ptr<TBrowser> welcomeBrowser_;
+    TUltimateGrid* sitesGrid_ = nullptr;
+    TUltimateGrid* filesGrid_ = nullptr;
+    TUltimateGrid* whatsNewGrid_ = nullptr;
+    TUltimateGrid* errorsGrid_ = nullptr;
+    QComboBox* filesFilter_ = nullptr;
+    QComboBox* whatsNewFilter_ = nullptr;
+    std::unique_ptr<TDiskFileList> fileList_;
+    TSiteRows rows_;
+    const TTreeNode* listedNode_ = nullptr;  // whose sites the Sites grid lists
+    bool listedAny_ = false;
+    TSite* currentSite_ = nullptr;
+    int navigation_ = ntNone;
+    int lastGrid_ = -1;
+    int previousIndex_ = -1;
+    bool switching_ = false;
+    std::string lastPage_;
+    TPageParameters lastParameters_;
+    int commandHandler_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,170 @@
+// The panel beside the site tree: a site's grids from its saved file list, the
+// "Active" page, the "viewsite" command and Next Site / Previous Site.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <memory>
+#include <string>
+
+#include "engine/LoopbackServer.h"
+#include "foundation/Commands.h"
+#include "foundation/Globals.h"
+#include "sitemodel/FileLists.h"
+#include "sitemodel/Site.h"
+#include "sitemodel/SiteHistory.h"
+#include "sitemodel/SiteList.h"
+#include "support/TestSupport.h"
+#include "ui/PanelBack.h"
+#include "ui/UltimateGrid.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class PanelBackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartGlobals({folder_.Path("data/"), folder_.Path("docs/"), folder_.Path("program/"),
+                      folder_.Path("data/html/"), folder_.Path("resources/")});
+        Settings().Usebrowser = false;  // the grids are what is looked at here
+        AddSite("News", "news/");
+        AddSite("Shop", "shop/");
+        history_ = std::make_unique<TSiteHistory>(folder_.Path("history.dat"), 50, sites_);
+        history_->Add(sites_.Item(1), nullptr, 1);
+        history_->Add(sites_.Item(0), nullptr, 2);
+        TPanelHost host;
+        host.IsSiteActive = [this](const TSite& site) { return &site == active_; };
+        host.SiteChosen = [this](TSite& site) { chosen_ = &site; };
+        panel_ = std::make_unique<TPanelBack>(sites_, history_.get(), host);
+        panel_->resize(900, 500);
+        panel_->show();
+        CommandManager().OnMessage = [this](const std::string& text) { messages_.push_back(text); };
+    }
+    void TearDown() override {
+        CommandManager().OnMessage = nullptr;
+        panel_.reset();
+    }
+
+    // A site folder with two files on disk and a saved list of four entries.
+    void AddSite(const std::string& name, const std::string& folder) {
+        TSite& site = sites_.NewSite();
+        site.SetName(name);
+        site.SetFolder(folder_.Path(folder));
+        folder_.Write(folder + "index.html", "<p>" + name);
+        folder_.Write(folder + "logo.png", "png");
+        folder_.Write(folder + "Quillon/.keep", "");
+        TDiskFileList list("", site.Folder());
+        auto add = [&](const std::string& path, FileStatus status, const std::string& type,
+                       bool isNew, int code, bool present) {
+            const int index =
+                AddFile(list, "http://127.0.0.1/" + path, "", path.empty() ? 8 : 0, "", -1, 0, 0, 0,
+                        site.Folder() + (path.empty() ? "index.html" : path));
+            TFileDataHandle entry = list.Get(index);
+            entry->SetStatus(status);
+            entry->SetFileType(type);
+            entry->SetNewFile(isNew);
+            entry->SetStatusCode(code);
+            entry->SetFilePresent(present);
+        };
+        add("", FileStatus::Success, "text/html", true, 200, true);
+        add("logo.png", FileStatus::Success, "image/png", false, 200, true);
+        add("gone.html", FileStatus::Failed, "text/html", false, 404, false);
+        add("late.css", FileStatus::TimedOut, "", false, 0, false);
+        list.Save(site.Folder() + "Quillon/FileList.cfg");
+    }
+
+    void Execute(const std::string& command) {
+        QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+        CommandManager().Execute(command);
+        ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+    }
+
+    static std::string Cell(const TUltimateGrid& grid, int column, int row) {
+        return grid.Model().Cell(column, row).AsString();
+    }
+
+    testing::TempFolder folder_;
+    TSiteList sites_;
+    std::unique_ptr<TSiteHistory> history_;
+    std::unique_ptr<TPanelBack> panel_;
+    const TSite* active_ = nullptr;
+    TSite* chosen_ = nullptr;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(PanelBackTest, ViewSiteShowsTheFilesOfTheSite) {
+    Execute("app://viewsite?siteid=1&tab=files");
+    EXPECT_EQ(chosen_, &sites_.Item(1));
+    EXPECT_EQ(panel_->CurrentKind(), pkFiles);
+    EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(1));
+    EXPECT_TRUE(panel_->IsPageVisible(pkWhatsNew));
+    EXPECT_TRUE(panel_->IsPageVisible(pkErrors));
+    EXPECT_FALSE(panel_->IsPageVisible(pkWelcome));
+
+    const TUltimateGrid& files = panel_->Grid(pkFiles);
+    ASSERT_EQ(files.Model().RowCount(), 2);
+    EXPECT_EQ(Cell(files, 0, 0), "index.html");
+    EXPECT_EQ(Cell(files, 2, 1), "image/png");
+    EXPECT_EQ(Cell(files, 3, 0), sites_.Item(1).Folder());
+    EXPECT_EQ(files.SelectedRow(), 0);
+    EXPECT_EQ(panel_->Grid(pkWhatsNew).Model().RowCount(), 1);
+
+    const TUltimateGrid& errors = panel_->Grid(pkErrors);
+    ASSERT_EQ(errors.Model().RowCount(), 2);
+    EXPECT_EQ(Cell(errors, 0, 0), "http://127.0.0.1/gone.html");
+    EXPECT_EQ(Cell(errors, 1, 0), "404");
+    EXPECT_EQ(Cell(errors, 2, 0), "The server can't find the file.");
+    EXPECT_EQ(errors.INISection(), "ErrorsGrid");
+
+    // The file-type box hides the rows of other types.
+    panel_->FileTypeBox(pkFiles).setCurrentIndex(ftGraphics);
+    EXPECT_FALSE(files.Model().RowVisible(0));
+    EXPECT_TRUE(files.Model().RowVisible(1));
+}
+
+TEST_F(PanelBackTest, ViewSiteWithAnUnknownAttributeSaysWhich) {
+    CommandManager().Execute("app://viewsite?siteid=0&colour=red");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Error handling command: viewsite: Unknown parameter: 'colour'");
+    EXPECT_EQ(panel_->CurrentSite(), nullptr);
+}
+
+TEST_F(PanelBackTest, ADownloadingSiteShowsTheActivePage) {
+    active_ = &sites_.Item(0);
+    panel_->OpenSite(sites_.Item(0), ntSiteTree);
+    EXPECT_EQ(panel_->CurrentKind(), pkActive);
+    EXPECT_TRUE(panel_->IsPageVisible(pkActive));
+    EXPECT_FALSE(panel_->IsPageVisible(pkFiles));
+
+    // Once it has finished, the site's own pages follow.
+    active_ = nullptr;
+    QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+    panel_->SiteFinished(sites_.Item(0), true);
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(panel_->CurrentKind(), pkFiles);
+    EXPECT_FALSE(panel_->IsPageVisible(pkActive));
+}
+
+TEST_F(PanelBackTest, NextAndPreviousSiteFollowTheHistory) {
+    Execute("app://viewsite?siteid=0&navtype=sitehistory&tab=errors");
+    EXPECT_EQ(panel_->CurrentKind(), pkErrors);
+    EXPECT_TRUE(panel_->HaveNextSite());
+    EXPECT_FALSE(panel_->HavePrevSite());
+
+    QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+    panel_->NextSite();
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(1));
+    EXPECT_EQ(panel_->Navigation(), ntSiteHistory);
+    EXPECT_FALSE(panel_->HaveNextSite());
+    EXPECT_TRUE(panel_->HavePrevSite());
+
+    panel_->PreviousSite();
+    EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(0));
+}
+
+}  // namespace
+}  // namespace quillon
