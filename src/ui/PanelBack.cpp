@@ -1,5 +1,6 @@
 #include "ui/PanelBack.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QTabBar>
@@ -198,7 +199,11 @@ void TPanelBack::Activate(PanelPageKind kind) {
 }
 
 TBrowser& TPanelBack::EnsureMainBrowser() {
-    if (!mainBrowser_) mainBrowser_ = std::make_unique<TBrowser>(Page(pkBrowser));
+    if (!mainBrowser_) {
+        mainBrowser_ = std::make_unique<TBrowser>(Page(pkBrowser));
+        mainBrowser_->OnCommandStateChange = [this] { RefreshActions(); };
+        mainBrowser_->OnNavigateComplete = [this](const std::string&) { RefreshActions(); };
+    }
     mainBrowser_->UseEmbeddedBrowser = Settings().Usebrowser;
     mainBrowser_->HomeToRoot = Settings().HomeToRoot;
     return *mainBrowser_;
@@ -244,6 +249,7 @@ void TPanelBack::ShowWelcomePage(const std::string& page, const TPageParameters&
     lastParameters_ = parameters;
     ShowOnly({pkWelcome});
     Activate(pkWelcome);
+    RefreshActions();
 }
 
 void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
@@ -259,6 +265,7 @@ void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
         lastGrid_ = -1;
         navigation_ = ntNone;
         if (browser.Available()) Activate(pkBrowser);
+        RefreshActions();
         return;
     }
     ShowOnly({pkSites});
@@ -285,6 +292,7 @@ void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
     navigation_ = ntSitesGrid;
     if (host_.AfterPageChange) host_.AfterPageChange();
     Activate(pkSites);
+    RefreshActions();
 }
 
 void TPanelBack::ShowStartPage() {
@@ -298,10 +306,16 @@ void TPanelBack::ShowStartPage() {
     currentSite_ = nullptr;
     ShowOnly({pkWelcome});
     Activate(pkWelcome);
+    RefreshActions();
 }
 
 void TPanelBack::ShowActivePage(TSite& site) {
     currentSite_ = &site;
+    if (!activeBrowser_->Available()) {
+        ShowOnly({pkWelcome});
+        Activate(pkWelcome);
+        return;
+    }
     ShowOnly({pkActive});
     Activate(pkActive);
     QFile file(QString::fromStdString(ProgramFolders().ResourceFolder + "html/active.html"));
@@ -312,13 +326,18 @@ void TPanelBack::ShowActivePage(TSite& site) {
     activeBrowser_->ShowGeneratedPage(html, FileUrl(ProgramFolders().ResourceFolder + "html/"));
 }
 
-void TPanelBack::OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter) {
+void TPanelBack::OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter,
+                          bool record, bool backwards) {
     navigation_ = navigation;
     if (host_.IsSiteActive && host_.IsSiteActive(site)) {
         ShowActivePage(site);
+        RefreshActions();
         return;
     }
     currentSite_ = &site;
+    currentStartPage_ = -1;
+    loadBackwards_ = backwards;
+    recording_ = record;
     filesFilter_->setCurrentIndex(filter);
     whatsNewFilter_->setCurrentIndex(filter);
     const bool browser = Settings().Usebrowser && EnsureMainBrowser().Available();
@@ -326,16 +345,35 @@ void TPanelBack::OpenSite(TSite& site, NavigationType navigation, FileTypeFilter
         ShowOnly({pkBrowser, pkFiles, pkWhatsNew, pkErrors});
     else
         ShowOnly({pkFiles, pkWhatsNew, pkErrors});
-    Activate(browser ? pkBrowser : pkFiles);
+
+    bool opened = false;
+    if (site.SiteType() != stMultiPages && browser && IsRegularFile(site.RootFile())) {
+        TBrowser& main = EnsureMainBrowser();
+        main.HomeAddress = FileUrl(site.RootFile()).toString().toStdString();
+        main.Navigate(main.HomeAddress);
+        opened = true;
+    }
+    if (record) Activate(opened ? pkBrowser : pkFiles);
 
     fileList_ = std::make_unique<TDiskFileList>(site.OldFolder, site.Folder());
     fileList_->Load(SiteDataFile(site.Folder(), "FileList.cfg"), [this] { FillGrids(); });
-    const std::string root = site.RootFile().empty() ? std::string() : site.RootFile();
-    if (browser && !root.empty() && IsRegularFile(root)) {
-        TBrowser& main = EnsureMainBrowser();
-        main.HomeAddress = FileUrl(root).toString().toStdString();
-        main.Navigate(main.HomeAddress);
+    RefreshActions();
+}
+
+void TPanelBack::OpenStartPage(int index) {
+    if (index < 0 || !fileList_) return;
+    currentStartPage_ = index;
+    OpenPage(fileList_->Get(index)->GetLocalName());
+}
+
+void TPanelBack::OpenPage(const std::string& fileName) {
+    TBrowser& browser = EnsureMainBrowser();
+    browser.Navigate(FileUrl(fileName).toString().toStdString());
+    if (browser.Available() && Settings().Usebrowser) {
+        setTabVisible(indexOf(Page(pkBrowser)), true);
+        Activate(pkBrowser);
     }
+    RefreshActions();
 }
 
 void TPanelBack::FillGrids() {
@@ -358,6 +396,17 @@ void TPanelBack::FillGrids() {
     ApplyFilter(pkWhatsNew);
     for (TUltimateGrid* grid : {filesGrid_, whatsNewGrid_})
         if (grid->Model().RowCount() > 0) grid->SetSelectedRow(0);
+    if (currentSite_ != nullptr && currentSite_->SiteType() == stMultiPages) {
+        const int first =
+            loadBackwards_ ? PreviousStartPage(*fileList_, -1) : NextStartPage(*fileList_, -1);
+        if (first >= 0 && Settings().Usebrowser) {
+            currentStartPage_ = first;
+            EnsureMainBrowser().Navigate(
+                FileUrl(fileList_->Get(first)->GetLocalName()).toString().toStdString());
+            if (recording_) Activate(pkBrowser);
+        }
+    }
+    RefreshActions();
     emit SiteRowsShown();
 }
 
@@ -380,18 +429,14 @@ void TPanelBack::OpenRow(PanelPageKind kind, int rowDatum) {
     const std::vector<TFileRow>& rows = kind == pkFiles ? rows_.Files : rows_.WhatsNew;
     if (rowDatum < 0 || rowDatum >= static_cast<int>(rows.size())) return;
     const TFileRow& file = rows[static_cast<std::size_t>(rowDatum)];
-    TBrowser& browser = EnsureMainBrowser();
-    browser.Navigate(FileUrl(file.Folder + file.Name).toString().toStdString());
     lastGrid_ = kind;
-    if (browser.Available() && Settings().Usebrowser) {
-        setTabVisible(indexOf(Page(pkBrowser)), true);
-        Activate(pkBrowser);
-    }
+    OpenPage(file.Folder + file.Name);
 }
 
 void TPanelBack::PageChanging(int index) {
     if (switching_ || Settings().NavigateBrowserOnly) {
         previousIndex_ = index;
+        RefreshActions();
         return;
     }
     const PanelPageKind left = PageKind(previousIndex_);
@@ -403,6 +448,7 @@ void TPanelBack::PageChanging(int index) {
         switching_ = false;
     }
     previousIndex_ = index;
+    RefreshActions();
     if (host_.AfterPageChange) host_.AfterPageChange();
 }
 
@@ -430,11 +476,123 @@ TNavigationPlace TPanelBack::Place() const {
 }
 
 bool TPanelBack::HaveNextSite() const {
-    return navigator_.HaveNextSite(navigation_, Place());
+    return NeighbourStartPage(true) >= 0 || navigator_.HaveNextSite(navigation_, Place());
 }
 
 bool TPanelBack::HavePrevSite() const {
-    return navigator_.HavePrevSite(navigation_, Place());
+    return NeighbourStartPage(false) >= 0 || navigator_.HavePrevSite(navigation_, Place());
+}
+
+int TPanelBack::NeighbourStartPage(bool forward) const {
+    if (currentSite_ == nullptr || currentSite_->SiteType() != stMultiPages || !fileList_ ||
+        currentStartPage_ < 0)
+        return -1;
+    return forward
+               ? NextStartPage(*fileList_, currentStartPage_)
+               : (currentStartPage_ > 0 ? PreviousStartPage(*fileList_, currentStartPage_) : -1);
+}
+
+int TPanelBack::NeighbourRow(bool forward) const {
+    if (lastGrid_ != pkFiles && lastGrid_ != pkWhatsNew) return -1;
+    const TUltimateGrid& grid = Grid(static_cast<PanelPageKind>(lastGrid_));
+    const TGridModel& model = grid.Model();
+    const int step = forward ? 1 : -1;
+    for (int row = grid.SelectedRow() + step; row >= 0 && row < model.RowCount(); row += step)
+        if (model.RowVisible(row)) return row;
+    return -1;
+}
+
+bool TPanelBack::HaveNextRow() const {
+    return NeighbourStartPage(true) >= 0 || NeighbourRow(true) >= 0;
+}
+
+bool TPanelBack::HavePrevRow() const {
+    return NeighbourStartPage(false) >= 0 || NeighbourRow(false) >= 0;
+}
+
+void TPanelBack::NextRow() {
+    StepRow(true);
+}
+
+void TPanelBack::PreviousRow() {
+    StepRow(false);
+}
+
+void TPanelBack::StepRow(bool forward) {
+    const int row = NeighbourRow(forward);
+    if (row < 0) {
+        OpenStartPage(NeighbourStartPage(forward));
+        return;
+    }
+    const auto kind = static_cast<PanelPageKind>(lastGrid_);
+    TUltimateGrid& grid = Grid(kind);
+    grid.SetSelectedRow(row);
+    OpenRow(kind, grid.Model().RowDatum(row));
+}
+
+void TPanelBack::SetActions(const TPanelActions& actions) {
+    actions_ = actions;
+    const std::pair<QAction*, void (TPanelBack::*)()> wiring[] = {
+        {actions.Back, nullptr},
+        {actions.Forward, nullptr},
+        {actions.Stop, nullptr},
+        {actions.Print, nullptr},
+        {actions.Refresh, &TPanelBack::RefreshPage},
+        {actions.Home, &TPanelBack::GoHome},
+        {actions.Next, &TPanelBack::NextRow},
+        {actions.Previous, &TPanelBack::PreviousRow},
+        {actions.NextSite, &TPanelBack::NextSite},
+        {actions.PreviousSite, &TPanelBack::PreviousSite}};
+    for (const auto& [action, slot] : wiring)
+        if (action != nullptr && slot != nullptr) connect(action, &QAction::triggered, this, slot);
+    const std::pair<QAction*, void (TBrowser::*)()> browserWiring[] = {
+        {actions.Back, &TBrowser::Back},
+        {actions.Forward, &TBrowser::Forward},
+        {actions.Stop, &TBrowser::Stop},
+        {actions.Print, &TBrowser::Print}};
+    for (const auto& [action, call] : browserWiring)
+        if (action != nullptr)
+            connect(action, &QAction::triggered, this, [this, call = call] {
+                if (mainBrowser_ && CurrentKind() == pkBrowser) ((*mainBrowser_).*call)();
+            });
+    RefreshActions();
+}
+
+void TPanelBack::RefreshActions() {
+    const PanelPageKind kind = CurrentKind();
+    const bool onBrowser = kind == pkBrowser && mainBrowser_ && mainBrowser_->Available();
+    const bool onWelcome = kind == pkWelcome && welcomeBrowser_ && welcomeBrowser_->Available();
+    auto enable = [](QAction* action, bool on) {
+        if (action != nullptr) action->setEnabled(on);
+    };
+    enable(actions_.Back, onBrowser && mainBrowser_->CanGoBack());
+    enable(actions_.Forward, onBrowser && mainBrowser_->CanGoForward());
+    enable(actions_.Stop, onBrowser);
+    enable(actions_.Print, onBrowser);
+    enable(actions_.Refresh, onBrowser || onWelcome);
+    enable(actions_.Home, onBrowser || onWelcome);
+    enable(actions_.Next, HaveNextRow());
+    enable(actions_.Previous, HavePrevRow());
+    enable(actions_.NextSite, HaveNextSite());
+    enable(actions_.PreviousSite, HavePrevSite());
+}
+
+void TPanelBack::RefreshPage() {
+    if (CurrentKind() == pkBrowser && mainBrowser_) {
+        mainBrowser_->Refresh();
+    } else if (CurrentKind() == pkWelcome) {
+        if (lastPage_ == "welcome" && lastParameters_.empty())
+            ShowStartPage();
+        else
+            ShowWelcomePage(lastPage_, lastParameters_);
+    }
+}
+
+void TPanelBack::GoHome() {
+    if (CurrentKind() == pkBrowser && mainBrowser_)
+        mainBrowser_->Home();
+    else if (CurrentKind() == pkWelcome)
+        ShowStartPage();
 }
 
 void TPanelBack::NextSite() {
@@ -446,6 +604,11 @@ void TPanelBack::PreviousSite() {
 }
 
 void TPanelBack::Step(bool forward) {
+    const int startPage = NeighbourStartPage(forward);
+    if (startPage >= 0) {
+        OpenStartPage(startPage);
+        return;
+    }
     const int navigation = navigation_;
     const TNavigationStep step = navigator_.Step(navigation, Place(), forward);
     TSite* site = step.Site;
@@ -455,7 +618,7 @@ void TPanelBack::Step(bool forward) {
     }
     if (site == nullptr) return;
     if (step.Node != nullptr && host_.SelectNode) host_.SelectNode(*step.Node);
-    OpenSite(*site, static_cast<NavigationType>(navigation));
+    OpenSite(*site, static_cast<NavigationType>(navigation), ftAll, true, !forward);
 }
 
 }  // namespace quillon

@@ -14,6 +14,7 @@
 #include "ui/PanelRules.h"
 #include "ui/SiteNavigation.h"
 
+class QAction;
 class QComboBox;
 
 namespace quillon {
@@ -44,6 +45,20 @@ struct TPanelHost {
     std::function<bool(const TSite&)> IsSiteActive;
 };
 
+// The main window's buttons the panel drives and enables.
+struct TPanelActions {
+    QAction* Back = nullptr;
+    QAction* Forward = nullptr;
+    QAction* Stop = nullptr;
+    QAction* Refresh = nullptr;
+    QAction* Home = nullptr;
+    QAction* Print = nullptr;
+    QAction* Next = nullptr;
+    QAction* Previous = nullptr;
+    QAction* NextSite = nullptr;
+    QAction* PreviousSite = nullptr;
+};
+
 class TPanelBack : public QTabWidget {
     Q_OBJECT
 public:
@@ -66,8 +81,16 @@ public:
     TBrowser& ActiveBrowser() const { return *activeBrowser_; }
     TBrowser* WelcomeBrowser() const { return welcomeBrowser_.get(); }
 
-    // Shows the site's pages (or its "Active" page while it downloads).
-    void OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter = ftAll);
+    // The actions are borrowed; they must outlive the panel.
+    void SetActions(const TPanelActions& actions);
+    // Enables the actions for the page shown.
+    void RefreshActions();
+
+    // Shows the site's pages (or its "Active" page while it downloads). With
+    // record the page shown is the browser when a page was opened, else
+    // Files; backwards starts a list-of-addresses site at its last page.
+    void OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter = ftAll,
+                  bool record = true, bool backwards = false);
     // A category or group (or none): its sites in the Sites grid; a site:
     // OpenSite; a link to a local page: that page in the browser.
     void ShowTreeNode(TTreeNode* node, NavigationType navigation);
@@ -79,10 +102,18 @@ public:
     void SiteFinished(TSite& site, bool showIt);
     void ForgetSite(TSite& site);
 
+    // Next Site / Previous Site: a further start page of a list-of-addresses
+    // site, else the next site of the navigation type.
     bool HaveNextSite() const;
     bool HavePrevSite() const;
     void NextSite();
     void PreviousSite();
+    // Next / Prev: the next row of the grid left last, its file in the browser.
+    bool HaveNextRow() const;
+    bool HavePrevRow() const;
+    void NextRow();
+    void PreviousRow();
+    int CurrentStartPage() const { return currentStartPage_; }
 
 signals:
     // The grids of the current site are filled from its file list.
@@ -103,6 +134,15 @@ private:
     void PageChanging(int index);
     TNavigationPlace Place() const;
     void Step(bool forward);
+    void StepRow(bool forward);
+    // The visible row after (before) the selected one of the grid left last; -1 when none.
+    int NeighbourRow(bool forward) const;
+    // The start page after (before) the one shown; -1 when none or not such a site.
+    int NeighbourStartPage(bool forward) const;
+    void OpenStartPage(int index);
+    void OpenPage(const std::string& fileName);
+    void RefreshPage();
+    void GoHome();
 
     TSiteList& sites_;
     TPanelHost host_;
@@ -122,6 +162,10 @@ private:
     bool listedAny_ = false;
     TSite* currentSite_ = nullptr;
     int navigation_ = ntNone;
+    TPanelActions actions_;
+    int currentStartPage_ = -1;
+    bool loadBackwards_ = false;
+    bool recording_ = false;
     int lastGrid_ = -1;
     int previousIndex_ = -1;
     bool switching_ = false;

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QWebEngineView>
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "engine/DLEngine.h"
 #include "engine/LoopbackServer.h"
+#include "engine/TestSite.h"
 #include "foundation/Commands.h"
 #include "foundation/Globals.h"
 #include "sitemodel/FileLists.h"
@@ -16,6 +21,7 @@
 #include "sitemodel/SiteHistory.h"
 #include "sitemodel/SiteList.h"
 #include "support/TestSupport.h"
+#include "ui/Browser.h"
 #include "ui/PanelBack.h"
 #include "ui/UltimateGrid.h"
 
@@ -164,6 +170,112 @@ TEST_F(PanelBackTest, NextAndPreviousSiteFollowTheHistory) {
 
     panel_->PreviousSite();
     EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(0));
+}
+
+TEST_F(PanelBackTest, BackAndForwardAcrossTwoSites) {
+    Settings().Usebrowser = true;
+    for (int i = 0; i < 2; ++i) sites_.Item(i).SetRootFile(sites_.Item(i).Folder() + "index.html");
+    QAction back, forward, stop, refresh, home, print, next, previous, nextSite, previousSite;
+    panel_->SetActions({&back, &forward, &stop, &refresh, &home, &print, &next, &previous,
+                        &nextSite, &previousSite});
+
+    auto open = [&](TSite& site) {
+        QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+        panel_->OpenSite(site, ntSiteHistory);
+        ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+    };
+    auto shows = [&](TSite& site) {
+        const QUrl page = QUrl::fromLocalFile(QString::fromStdString(site.Folder() + "index.html"));
+        return test::RunLoopUntil([&] { return panel_->MainBrowser()->View()->url() == page; },
+                                  kWaitMs);
+    };
+    open(sites_.Item(0));
+    ASSERT_TRUE(shows(sites_.Item(0)));
+    EXPECT_EQ(panel_->CurrentKind(), pkBrowser);
+    EXPECT_FALSE(back.isEnabled());
+    EXPECT_TRUE(stop.isEnabled());
+    EXPECT_TRUE(nextSite.isEnabled());  // the history goes on to the other site
+    EXPECT_FALSE(previousSite.isEnabled());
+
+    nextSite.trigger();
+    ASSERT_TRUE(shows(sites_.Item(1)));
+    EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(1));
+    ASSERT_TRUE(test::RunLoopUntil([&] { return back.isEnabled(); }, kWaitMs));
+    back.trigger();
+    ASSERT_TRUE(shows(sites_.Item(0)));
+    ASSERT_TRUE(test::RunLoopUntil([&] { return forward.isEnabled(); }, kWaitMs));
+    forward.trigger();
+    EXPECT_TRUE(shows(sites_.Item(1)));
+
+    // On the Files page the browser's buttons rest.
+    panel_->setCurrentWidget(panel_->Page(pkFiles));
+    EXPECT_FALSE(back.isEnabled());
+    EXPECT_FALSE(stop.isEnabled());
+    EXPECT_FALSE(refresh.isEnabled());
+}
+
+// A site mirrored from a local server: its Active page while it downloads,
+// then the grids from the list the download saved.
+TEST_F(PanelBackTest, AMirroredSiteFromActiveToItsGrids) {
+    Settings().Retries = 1;
+    Settings().TimeOut = 5;
+    test::TTestSite server;
+    server.Put("/index.html", test::File("text/html",
+                                         "<a href=\"page.html\">page</a><img src=\"logo.png\">"
+                                         "<a href=\"missing.html\">gone</a>"));
+    server.Put("/page.html", test::File("text/html", "<p>a page</p>"));
+    server.Put("/logo.png", test::File("image/png", "not really a picture"));
+    server.Put("/missing.html", [] {
+        test::TSiteFile file = test::File("text/html", "no such page");
+        file.Status = 404;
+        return file;
+    }());
+    server.Hold("/page.html");
+
+    TSite& site = sites_.NewSite();
+    site.SetName("Mirror");
+    site.SetFolder(folder_.Path("mirror/"));
+    site.SetFirstStartAddress(server.Url("/index.html"));
+    site.SetPrimaryDepth(2);
+
+    TDLEngine engine;
+    bool done = false;
+    engine.OnSiteDone = [&](TClientData&) { done = true; };
+    active_ = &site;
+    engine.AddSite(site, saStrip, false, true);
+    panel_->OpenSite(site, ntSiteTree);
+    EXPECT_EQ(panel_->CurrentKind(), pkActive);
+    EXPECT_FALSE(panel_->IsPageVisible(pkFiles));
+    // The download is under way: the held page has been asked for.
+    ASSERT_TRUE(test::RunLoopUntil(
+        [&] {
+            const std::vector<std::string> asked = server.Requested();
+            return std::find(asked.begin(), asked.end(), "/page.html") != asked.end();
+        },
+        kWaitMs));
+    EXPECT_EQ(panel_->CurrentKind(), pkActive);
+
+    server.Release("/page.html");
+    ASSERT_TRUE(test::RunLoopUntil([&] { return done; }, kWaitMs));
+    active_ = nullptr;
+    QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+    panel_->SiteFinished(site, true);
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+
+    std::vector<std::string> names;
+    const TUltimateGrid& files = panel_->Grid(pkFiles);
+    for (int row = 0; row < files.Model().RowCount(); ++row) names.push_back(Cell(files, 0, row));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"index.html", "logo.png", "page.html"}));
+    EXPECT_EQ(panel_->Grid(pkWhatsNew).Model().RowCount(), 3);
+    const TUltimateGrid& errors = panel_->Grid(pkErrors);
+    // The favicons the download looks for are missing on this server too.
+    std::vector<std::string> failed;
+    for (int row = 0; row < errors.Model().RowCount(); ++row) {
+        EXPECT_EQ(Cell(errors, 1, row), "404");
+        if (!Cell(errors, 0, row).ends_with("favicon.ico")) failed.push_back(Cell(errors, 0, row));
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{server.Url("/missing.html")});
 }
 
 }  // namespace
