@@ -202,7 +202,11 @@ TBrowser& TPanelBack::EnsureMainBrowser() {
     if (!mainBrowser_) {
         mainBrowser_ = std::make_unique<TBrowser>(Page(pkBrowser));
         mainBrowser_->OnCommandStateChange = [this] { RefreshActions(); };
-        mainBrowser_->OnNavigateComplete = [this](const std::string&) { RefreshActions(); };
+        // A link followed inside the browser is a page change of its own.
+        mainBrowser_->OnNavigateComplete = [this](const std::string&) {
+            RefreshActions();
+            if (!Settings().NavigateBrowserOnly && host_.AfterPageChange) host_.AfterPageChange();
+        };
     }
     mainBrowser_->UseEmbeddedBrowser = Settings().Usebrowser;
     mainBrowser_->HomeToRoot = Settings().HomeToRoot;

@@ -20,6 +20,7 @@
 #include "sitemodel/Site.h"
 #include "sitemodel/SiteHistory.h"
 #include "sitemodel/SiteList.h"
+#include "sitemodel/SiteTree.h"
 #include "support/TestSupport.h"
 #include "ui/Browser.h"
 #include "ui/PanelBack.h"
@@ -44,6 +45,11 @@ protected:
         TPanelHost host;
         host.IsSiteActive = [this](const TSite& site) { return &site == active_; };
         host.SiteChosen = [this](TSite& site) { chosen_ = &site; };
+        host.GeneratePage = [this](const std::string& page, const TPageParameters& parameters) {
+            generated_.emplace_back(page, parameters);
+            return "<p>" + page + "</p>";
+        };
+        host.PageBaseUrl = [this] { return "file://" + folder_.Path("data/html/"); };
         panel_ = std::make_unique<TPanelBack>(sites_, history_.get(), host);
         panel_->resize(900, 500);
         panel_->show();
@@ -99,6 +105,7 @@ protected:
     const TSite* active_ = nullptr;
     TSite* chosen_ = nullptr;
     std::vector<std::string> messages_;
+    std::vector<std::pair<std::string, TPageParameters>> generated_;
 };
 
 TEST_F(PanelBackTest, ViewSiteShowsTheFilesOfTheSite) {
@@ -136,6 +143,45 @@ TEST_F(PanelBackTest, ViewSiteWithAnUnknownAttributeSaysWhich) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Error handling command: viewsite: Unknown parameter: 'colour'");
     EXPECT_EQ(panel_->CurrentSite(), nullptr);
+}
+
+TEST_F(PanelBackTest, ShowWelcomePageGeneratesThePageWithItsParameters) {
+    CommandManager().Execute("app://showwelcomepage?page=feeddetails&ID=12");
+    ASSERT_EQ(generated_.size(), 1u);
+    EXPECT_EQ(generated_[0].first, "feeddetails");
+    EXPECT_EQ(generated_[0].second, (TPageParameters{{"page", "feeddetails"}, {"id", "12"}}));
+    EXPECT_EQ(panel_->CurrentKind(), pkWelcome);
+    ASSERT_NE(panel_->WelcomeBrowser(), nullptr);
+
+    CommandManager().Execute("app://showwelcomepage?id=3");
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "Error handling command: showwelcomepage: ShowWelcomePage command "
+                             "must specify a Page parameter."});
+}
+
+TEST_F(PanelBackTest, ACategoryListsItsSitesAndNextSiteFollowsTheGrid) {
+    TSiteTree& tree = sites_.SiteTree();
+    TTreeNode& category = tree.InsertCategory(nullptr, "Sites");
+    tree.InsertSite(&category, sites_.Item(0));
+    tree.InsertSite(&category, sites_.Item(1));
+    tree.InsertCategory(&category, "Inner");
+    panel_->ShowTreeNode(&category, ntSiteTree);
+    EXPECT_EQ(panel_->CurrentKind(), pkSites);
+    EXPECT_EQ(panel_->Navigation(), ntSitesGrid);
+    EXPECT_FALSE(panel_->IsPageVisible(pkFiles));
+    const TUltimateGrid& grid = panel_->Grid(pkSites);
+    ASSERT_EQ(grid.Model().RowCount(), 2);  // the sites, not the inner category
+    EXPECT_EQ(Cell(grid, 0, 0), "News");
+    EXPECT_EQ(grid.SelectedRow(), 0);
+    EXPECT_TRUE(panel_->HaveNextSite());
+    EXPECT_FALSE(panel_->HavePrevSite());
+
+    QSignalSpy shown(panel_.get(), &TPanelBack::SiteRowsShown);
+    panel_->NextSite();
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !shown.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(1));
+    EXPECT_EQ(grid.SelectedRow(), 1);
+    EXPECT_EQ(panel_->Navigation(), ntSitesGrid);
 }
 
 TEST_F(PanelBackTest, ADownloadingSiteShowsTheActivePage) {
