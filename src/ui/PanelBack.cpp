@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
+#include <QPalette>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/SiteLogs.h"
 #include "foundation/Commands.h"
@@ -44,6 +47,24 @@ constexpr TColumnSpec kErrorColumns[] = {{"Address", 81, "", false},
                                          {"Reason", 69, "", false},
                                          {"Socket error", 64, "", false}};
 
+// The initial widths suit a small dialog font of about five pixels a
+// character; wider fonts widen the columns alike.
+int ScaledWidth(const QWidget& widget, int width) {
+    const double scale = std::max(1.0, widget.fontMetrics().averageCharWidth() / 5.0);
+    return static_cast<int>(width * scale + 0.5);
+}
+
+// Shares the room the columns leave free in the grid's width out among the
+// given columns.
+void FillWidth(TUltimateGrid& grid, std::initializer_list<int> columns) {
+    int used = 0;
+    for (int i = 0; i < grid.Model().ColumnCount(); ++i) used += grid.columnWidth(i);
+    const int room = grid.viewport()->width() - used;
+    if (room <= 0) return;
+    const int share = room / static_cast<int>(columns.size());
+    for (int column : columns) grid.setColumnWidth(column, grid.columnWidth(column) + share);
+}
+
 template <std::size_t N>
 TUltimateGrid* NewGrid(const TColumnSpec (&columns)[N], const char* section,
                        const char* background) {
@@ -51,7 +72,8 @@ TUltimateGrid* NewGrid(const TColumnSpec (&columns)[N], const char* section,
     grid->SetColumnCount(static_cast<int>(N));
     for (std::size_t i = 0; i < N; ++i)
         grid->SetColumn(static_cast<int>(i), QString::fromUtf8(columns[i].caption),
-                        columns[i].width, columns[i].dateFormat, columns[i].hotLink);
+                        ScaledWidth(*grid, columns[i].width), columns[i].dateFormat,
+                        columns[i].hotLink);
     grid->SetINIFile(ProgramFolders().DataFolder + "Globals.dat");
     grid->SetINISection(section);
     const std::string picture = ProgramFolders().ProgramFolder + "Backgrounds/" + background;
@@ -105,6 +127,8 @@ TPanelBack::TPanelBack(TSiteList& sites, TSiteHistory* history, TPanelHost host,
     errorsGrid_ = NewGrid(kErrorColumns, "ErrorsGrid", "lblue007.jpg");
     filesFilter_ = NewFilterBox();
     whatsNewFilter_ = NewFilterBox();
+    for (TUltimateGrid* grid : {sitesGrid_, filesGrid_, whatsNewGrid_, errorsGrid_})
+        grid->viewport()->installEventFilter(this);
 
     AddPage(pkWelcome, new QWidget, tr("Welcome"));
     AddPage(pkSites, sitesGrid_, tr("Sites"));
@@ -292,6 +316,7 @@ void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
         }
         sitesGrid_->EndUpdate();
         if (model.RowCount() > 0) sitesGrid_->SetSelectedRow(0);
+        AlignGrids();
     }
     navigation_ = ntSitesGrid;
     if (host_.AfterPageChange) host_.AfterPageChange();
@@ -323,10 +348,13 @@ void TPanelBack::ShowActivePage(TSite& site) {
     ShowOnly({pkActive});
     Activate(pkActive);
     QFile file(QString::fromStdString(ProgramFolders().ResourceFolder + "html/active.html"));
-    const QString html =
+    QString html =
         file.open(QIODevice::ReadOnly)
             ? QString::fromUtf8(file.readAll())
             : QStringLiteral("<html><body><p>This site is being downloaded.</p></body></html>");
+    // The page follows the desktop's light or dark colours.
+    if (palette().color(QPalette::Window).lightness() < 128)
+        html.replace(QStringLiteral("<html"), QStringLiteral("<html class=\"dark\""));
     activeBrowser_->ShowGeneratedPage(html, FileUrl(ProgramFolders().ResourceFolder + "html/"));
 }
 
@@ -410,8 +438,33 @@ void TPanelBack::FillGrids() {
             if (recording_) Activate(pkBrowser);
         }
     }
+    AlignGrids();
     RefreshActions();
     emit SiteRowsShown();
+}
+
+void TPanelBack::AlignGrids() {
+    for (TUltimateGrid* grid : {sitesGrid_, filesGrid_, whatsNewGrid_, errorsGrid_})
+        AlignGrid(*grid);
+}
+
+void TPanelBack::AlignGrid(TUltimateGrid& grid) {
+    // The columns that take the room: Address; Address and Reason; Folder
+    // and Remote file.
+    if (&grid == sitesGrid_)
+        FillWidth(grid, {1});
+    else if (&grid == errorsGrid_)
+        FillWidth(grid, {0, 2});
+    else
+        FillWidth(grid, {3, 4});
+}
+
+bool TPanelBack::eventFilter(QObject* watched, QEvent* event) {
+    // A grid gets its size when its page is first laid out.
+    if (event->type() == QEvent::Resize)
+        for (TUltimateGrid* grid : {sitesGrid_, filesGrid_, whatsNewGrid_, errorsGrid_})
+            if (watched == grid->viewport()) AlignGrid(*grid);
+    return QTabWidget::eventFilter(watched, event);
 }
 
 void TPanelBack::ApplyFilter(PanelPageKind kind) {

@@ -119,7 +119,13 @@ signals:
     // The grids of the current site are filled from its file list.
     void SiteRowsShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Widens each grid's main column so that its columns fill the page.
+    void AlignGrids();
+    void AlignGrid(TUltimateGrid& grid);
     void Handle(class TCommand& command, std::string& result, bool& handled);
     void ViewSite(const class TCommand& command);
     void AddPage(PanelPageKind kind, QWidget* page, const QString& caption);

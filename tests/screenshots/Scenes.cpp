@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWebEngineView>
 
+#include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
 #include "ui/GridScene.h"
@@ -47,30 +48,6 @@ void WaitForPage(TBrowserWindow& window, const std::function<void()>& start) {
     QSignalSpy loaded(window.Browser().View(), &QWebEngineView::loadFinished);
     start();
     test::RunLoopUntil([&loaded] { return !loaded.isEmpty(); }, kLoadWaitMs);
-}
-
-QPalette DarkPalette() {
-    QPalette palette;
-    const QColor window(0x2b, 0x2d, 0x31), base(0x1f, 0x21, 0x24), text(0xe6, 0xe8, 0xeb);
-    const QColor disabled(0x80, 0x84, 0x8a);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0xa0, 0xa6));
-    palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
-    return palette;
 }
 
 QPalette PaletteFor(bool dark) {
@@ -169,6 +146,30 @@ auto OptionsPage(int page) {
 
 }  // namespace
 
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(0x2b, 0x2d, 0x31), base(0x1f, 0x21, 0x24), text(0xe6, 0xe8, 0xeb);
+    const QColor disabled(0x80, 0x84, 0x8a);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0xa0, 0xa6));
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    return palette;
+}
+
 const std::vector<TScene>& Scenes() {
     static const std::vector<TScene> scenes = {
         {"browser-start", StartPageScene},
@@ -196,6 +197,14 @@ const std::vector<TScene>& Scenes() {
                             bool dark) { RenderPausedScene(file, PaletteFor(dark)); }},
         {"queued-sites", [](const TSceneContext&, const QString& file,
                             bool dark) { RenderQueuedScene(file, PaletteFor(dark)); }},
+        {"panel-files", [](const TSceneContext&, const QString& file,
+                           bool dark) { RenderPanelScene(file, dark, pkFiles); }},
+        {"panel-whatsnew", [](const TSceneContext&, const QString& file,
+                              bool dark) { RenderPanelScene(file, dark, pkWhatsNew); }},
+        {"panel-errors", [](const TSceneContext&, const QString& file,
+                            bool dark) { RenderPanelScene(file, dark, pkErrors); }},
+        {"panel-active", [](const TSceneContext&, const QString& file,
+                            bool dark) { RenderPanelScene(file, dark, pkActive); }},
     };
     return scenes;
 }

@@ -2,6 +2,7 @@
 
 // The windows the screenshot program renders, one scene each.
 
+#include <QPalette>
 #include <QString>
 #include <functional>
 #include <string>
@@ -25,5 +26,8 @@ struct TScene {
 // Every scene, in the order they are rendered. A new window adds one line in
 // Scenes.cpp.
 const std::vector<TScene>& Scenes();
+
+// The palette of the dark scenes.
+QPalette DarkPalette();
 
 }  // namespace quillon::screenshots
