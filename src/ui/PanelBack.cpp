@@ -455,8 +455,14 @@ void TPanelBack::AlignGrid(TUltimateGrid& grid) {
         FillWidth(grid, {1});
     else if (&grid == errorsGrid_)
         FillWidth(grid, {0, 2});
-    else
+    else {
+        // The longer types ("application/javascript") stay whole.
+        const int typeWidth =
+            grid.fontMetrics().horizontalAdvance(QStringLiteral("application/javascript")) +
+            2 * grid.fontMetrics().averageCharWidth();
+        if (grid.columnWidth(2) < typeWidth) grid.setColumnWidth(2, typeWidth);
         FillWidth(grid, {3, 4});
+    }
 }
 
 bool TPanelBack::eventFilter(QObject* watched, QEvent* event) {
