@@ -112,7 +112,7 @@ void TConnecting::DialOnce(const std::string& entry) {
         showing.quit();
     };
     showing_ = &showing;
-    if (end_ == TEnd::None) showing.exec();
+    showing.exec();
     showing_ = nullptr;
     dialup_.OnDialling = nullptr;
     dialup_.OnConnected = nullptr;

@@ -113,6 +113,10 @@ std::vector<TActiveConnection> TNetworkManagerService::ActiveConnections() {
     if (!Available()) return active;
     for (const QDBusObjectPath& path :
          PathsOf(Property(kManagerPath, kManager, QStringLiteral("ActiveConnections")))) {
+        // The loopback device is always up and is nobody's line out.
+        if (Property(path.path(), kActive, QStringLiteral("Type")).toString() ==
+            QStringLiteral("loopback"))
+            continue;
         QString id = Property(path.path(), kActive, QStringLiteral("Id")).toString();
         QVariant state = Property(path.path(), kActive, QStringLiteral("State"));
         if (id.isEmpty() || !state.isValid()) continue;  // went away meanwhile

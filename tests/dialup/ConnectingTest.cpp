@@ -106,6 +106,15 @@ TEST_F(ConnectingTest, UnattendedUsesAnotherOpenConnectionWithoutAQuestion) {
     EXPECT_EQ(dialup.EntryName(), "Office VPN");
 }
 
+TEST_F(ConnectingTest, TheLoopbackDeviceIsNoOpenConnection) {
+    network.AddConnection("lo", "loopback");
+    network.OpenNow("lo");
+    EXPECT_TRUE(ActiveNames().empty());
+    EXPECT_EQ(connecting.Dial("Mobile", true), TConnectResult::Connected);
+    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_EQ(dialup.EntryName(), "Mobile");
+}
+
 TEST_F(ConnectingTest, ALineThatNeverAnswersIsTriedTenTimes) {
     network.FailNext("Mobile", 100, 6);
     EXPECT_EQ(connecting.Dial("Mobile", true), TConnectResult::Failed);

@@ -50,10 +50,12 @@ class Active : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.Connection.Active")
     Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Type READ type)
     Q_PROPERTY(uint State READ state)
 public:
-    explicit Active(QString id) : id_(std::move(id)) {}
+    Active(QString id, QString type) : id_(std::move(id)), type_(std::move(type)) {}
     QString id() const { return id_; }
+    QString type() const { return type_; }
     uint state() const { return state_; }
     void Set(uint state, uint reason) {
         state_ = state;
@@ -63,7 +65,7 @@ signals:
     void StateChanged(uint state, uint reason);
 
 private:
-    QString id_;
+    QString id_, type_;
     uint state_ = kActivating;
 };
 
@@ -83,7 +85,8 @@ public:
     }
     QString OpenActive(const QString& id, uint state) {
         QString path = kBase + QStringLiteral("/ActiveConnection/") + QString::number(next++);
-        auto* connection = new Active(id);
+        Connection* entry = Named(id);
+        auto* connection = new Active(id, entry ? entry->Type : QString());
         connection->setParent(this);
         bus_.registerObject(path, connection, kExport);
         active[path] = connection;
