@@ -32,6 +32,9 @@
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
 #include "ui/DialogControls.h"
+#include "ui/FilterEditorForm.h"
+#include "ui/FilterTestForm.h"
+#include "ui/URLGeneratorForm.h"
 #include "ui/MinutesBox.h"
 
 namespace quillon {
@@ -141,6 +144,7 @@ TSiteWizardForm::TSiteWizardForm(TSite& site, TSiteWizardMode mode, TNewSiteKind
     snapshot_ = std::make_unique<TSiteWizardSnapshot>(site_);
     names_ = std::make_unique<TSiteWizardNames>(mode_, context_.DefaultRoot, context_.Sites);
     rules_ = std::make_unique<TFilterRuleList>(site_);
+    filterTest_ = new TFilterTestForm(site_, this);
 
     pages_ = new QTabWidget;
     pages_->setUsesScrollButtons(false);
@@ -272,8 +276,7 @@ QWidget* TSiteWizardForm::NewListOfURLsPage() {
     urlList_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(urlList_, 1);
     auto* generate = new QPushButton(QStringLiteral("Generate"));
-    generate->setEnabled(false);
-    generate->setToolTip(QStringLiteral("The URL generator is not available yet"));
+    connect(generate, &QPushButton::clicked, this, &TSiteWizardForm::OpenURLGenerator);
     layout->addLayout(Row({generate}));
     connect(urlSource_, &QButtonGroup::idToggled, this, &TSiteWizardForm::ApplyEnabling);
     return page;
@@ -416,10 +419,6 @@ QWidget* TSiteWizardForm::NewFiltersPage() {
     auto* test = new QPushButton(QStringLiteral("&Test"));
     moveUp_ = new QPushButton(QStringLiteral("Move &Up"));
     moveDown_ = new QPushButton(QStringLiteral("Move &Down"));
-    for (QPushButton* button : {newRule, editRule_, test}) {
-        button->setEnabled(false);
-        button->setToolTip(QStringLiteral("The filter editor is not available yet"));
-    }
     for (QPushButton* button : {newRule, editRule_, deleteRule_, test, moveUp_, moveDown_})
         buttons->addWidget(button);
     buttons->addStretch();
@@ -435,6 +434,14 @@ QWidget* TSiteWizardForm::NewFiltersPage() {
     layout->addLayout(expressionRow, 3, 0, 1, 2);
 
     connect(ruleList_, &QListWidget::currentRowChanged, this, &TSiteWizardForm::ApplyEnabling);
+    connect(newRule, &QPushButton::clicked, this, [this] { OpenFilterEditor(-1); });
+    connect(editRule_, &QPushButton::clicked, this,
+            [this] { OpenFilterEditor(ruleList_->currentRow()); });
+    connect(test, &QPushButton::clicked, this, [this] {
+        filterTest_->Evaluate();
+        filterTest_->show();
+        filterTest_->raise();
+    });
     connect(deleteRule_, &QPushButton::clicked, this, [this] {
         const int row = ruleList_->currentRow();
         rules_->Delete(row);
@@ -464,6 +471,7 @@ QWidget* TSiteWizardForm::NewFiltersPage() {
     connect(expression_, &QLineEdit::textEdited, this, [this](const QString& text) {
         site_.SetAdvancedExpression(Text(text));
         rules_->SetFileSettingsChanged();
+        filterTest_->Evaluate();
     });
     return page;
 }
@@ -757,7 +765,36 @@ void TSiteWizardForm::StorePages() {
     site_.SetRewriteHttps(rewriteHttps_->isChecked());
 }
 
+void TSiteWizardForm::OpenFilterEditor(int row) {
+    auto* editor = new TFilterEditorForm(row < 0 ? TFilterEditorForm::NewRule() : rules_->Rule(row),
+                                         this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::accepted, this, [this, editor, row] {
+        if (row < 0) {
+            rules_->Append(editor->Rule());
+            ShowRules(rules_->Count() - 1);
+        } else {
+            rules_->Replace(row, editor->Rule());
+            ShowRules(row);
+        }
+    });
+    editor->open();
+}
+
+void TSiteWizardForm::OpenURLGenerator() {
+    CheckRadio(*urlSource_, kFromList);
+    auto* generator = new TURLGeneratorForm(this);
+    generator->setAttribute(Qt::WA_DeleteOnClose);
+    connect(generator, &QDialog::accepted, this, [this, generator] {
+        urlList_->setPlainText(
+            generator->Lines().join(QLatin1Char('\n')).replace(QStringLiteral("\r\n"),
+                                                                QStringLiteral("\n")));
+    });
+    generator->open();
+}
+
 void TSiteWizardForm::ShowRules(int select) {
+    filterTest_->Evaluate();
     ruleList_->clear();
     for (const std::string& text : rules_->Texts()) ruleList_->addItem(Text(text));
     ruleList_->setCurrentRow(select);
@@ -782,6 +819,7 @@ void TSiteWizardForm::ApplyEnabling() {
     minSize_->setEnabled(minSizeOn_->isChecked());
 
     const TFilterRuleList::TButtons buttons = rules_->Buttons(ruleList_->currentRow());
+    editRule_->setEnabled(buttons.Edit);
     deleteRule_->setEnabled(buttons.Delete);
     moveUp_->setEnabled(buttons.MoveUp);
     moveDown_->setEnabled(buttons.MoveDown);

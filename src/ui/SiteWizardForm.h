@@ -29,6 +29,7 @@ class QTabWidget;
 namespace quillon {
 
 class TFilterRuleList;
+class TFilterTestForm;
 class TMinutesBox;
 class TScheduleList;
 class TSite;
@@ -68,6 +69,8 @@ public:
 
     // Set by every change of the rules and by "Sub-pages &only".
     bool FileSettingsChanged() const;
+    // The filter test window, which lives as long as the wizard.
+    TFilterTestForm& FilterTest() { return *filterTest_; }
 
     // OK: runs the checks of the active page, then stores every page.
     void accept() override;
@@ -91,6 +94,9 @@ private:
     void LoadPages();
     void StorePages();
     void ShowRules(int select);
+    // Opened without blocking; the result is taken when it is accepted.
+    void OpenFilterEditor(int row);  // -1: a new rule
+    void OpenURLGenerator();
     void ApplyEnabling();
     void AddressChanged();
     void NameChanged();
@@ -111,6 +117,7 @@ private:
     std::unique_ptr<TSiteWizardSnapshot> snapshot_;
     std::unique_ptr<TSiteWizardNames> names_;
     std::unique_ptr<TFilterRuleList> rules_;
+    TFilterTestForm* filterTest_ = nullptr;
     bool loading_ = false;
     bool fileSettingsChanged_ = false;
     bool oneOffTimeChanged_ = false;

@@ -21,9 +21,13 @@
 #include <vector>
 
 #include "foundation/DataStreamer.h"
+#include "app/FilterRuleList.h"
 #include "foundation/Exceptions.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "ui/FilterEditorForm.h"
+#include "ui/FilterTestForm.h"
+#include "ui/URLGeneratorForm.h"
 
 namespace quillon {
 namespace {
@@ -351,6 +355,96 @@ TEST_F(SiteWizardFormTest, ImportOpensOnItsNotePageAndEditRefusesAnUnknownType) 
 
     site_.SetSiteType(static_cast<TSiteType>(3));
     EXPECT_THROW(Open(wmEdit), Exception);
+}
+
+// The one dialog of type Dialog the wizard has open.
+template <class Dialog>
+Dialog& OpenDialog(QWidget& wizard) {
+    const QList<Dialog*> found = wizard.findChildren<Dialog*>();
+    for (Dialog* dialog : found)
+        if (dialog->isVisible()) return *dialog;
+    return Found<Dialog>(nullptr, QStringLiteral("open dialog"));
+}
+
+TEST_F(SiteWizardFormTest, FilterEditorAddsAndEditsRulesAndTheTestWindowFollows) {
+    AddRules();
+    TSiteWizardForm& wizard = Open(wmEdit);
+    wizard.show();
+    QWidget& filters = Page(wpFilters);
+    QListWidget& rules = Labelled<QListWidget>(filters, "Rules:");
+
+    Captioned<QPushButton>(filters, "Ne&w").click();
+    TFilterEditorForm& added = OpenDialog<TFilterEditorForm>(wizard);
+    EXPECT_EQ(added.windowTitle(), "Filter Editor");
+    EXPECT_EQ(added.Rule().Field, fldEntirePath);
+    Captioned<QRadioButton>(added, "Exclude").click();
+    QComboBox& match = Labelled<QComboBox>(added, "(Match type)");
+    match.setCurrentIndex(3);
+    Labelled<QComboBox>(added, "(Field)").setCurrentText("Size");
+    EXPECT_EQ(match.currentText(), "Is less than");  // the position is kept
+    Type(Labelled<QLineEdit>(added, "(Value in Kb)"), "100");
+    added.accept();
+    ASSERT_EQ(rules.count(), 4);
+    TFilterItem expected;
+    expected.Kind = fkExclude;
+    expected.Field = fldSize;
+    expected.Match = fmSmaller;
+    expected.Value = "100";
+    EXPECT_EQ(rules.item(3)->text().toStdString(), FilterRuleText(expected, true, 4));
+    EXPECT_EQ(site_.AdvancedExpression(), "1 and 2 or 3");
+
+    rules.setCurrentRow(0);
+    Captioned<QPushButton>(filters, "&Edit").click();
+    TFilterEditorForm& edited = OpenDialog<TFilterEditorForm>(wizard);
+    std::vector<std::string> editorErrors;
+    edited.SetErrorShower([&](QWidget*, const QString& message) {
+        editorErrors.push_back(message.toStdString());
+    });
+    QLineEdit& value = Labelled<QLineEdit>(edited, "(Value)");
+    EXPECT_EQ(value.text(), "a");
+    Type(value, "x'y");
+    edited.reject();
+    EXPECT_TRUE(edited.isVisible());
+    EXPECT_EQ(editorErrors, std::vector<std::string>{"Value cannot contain a \" or '."});
+    Type(value, "zip");
+    Labelled<QComboBox>(edited, "(Field)").setCurrentText("Extension");
+    edited.accept();
+    EXPECT_EQ(rules.count(), 4);
+    EXPECT_EQ(site_.Filters().Items().at(0).Value, "zip");
+
+    Captioned<QCheckBox>(filters, "Use advanced &filter expression").click();
+    for (int row = 3; row > 0; --row) {
+        rules.setCurrentRow(row);
+        Captioned<QPushButton>(filters, "&Delete").click();
+    }
+    Captioned<QPushButton>(filters, "&Test").click();
+    TFilterTestForm& test = wizard.FilterTest();
+    EXPECT_TRUE(test.isVisible());
+    QLineEdit& address = Labelled<QLineEdit>(test, "&Address:");
+    // An extension rule acts only on files whose type is known.
+    Type(Labelled<QLineEdit>(test, "&MIME type:"), "image/gif");
+    Type(address, "http://a.test/b.zip");
+    EXPECT_EQ(test.Verdict().toStdString(), "File would be downloaded");
+    Type(address, "http://a.test/b.gif");
+    EXPECT_EQ(test.Verdict().toStdString(), "File would NOT be downloaded");
+    rules.setCurrentRow(0);
+    Captioned<QPushButton>(filters, "&Delete").click();  // no rule left: all are wanted
+    EXPECT_EQ(test.Verdict().toStdString(), "File would be downloaded");
+}
+
+TEST_F(SiteWizardFormTest, URLGeneratorFillsTheListOfURLs) {
+    TSiteWizardForm& wizard = Open(wmNew, nkListOfURLs);
+    wizard.show();
+    QWidget& list = Page(wpListOfURLs);
+    Captioned<QRadioButton>(list, "Read URLs from a file").click();
+    Captioned<QPushButton>(list, "Generate").click();
+    EXPECT_TRUE(Captioned<QRadioButton>(list, "Specify a list of URLs").isChecked());
+    TURLGeneratorForm& generator = OpenDialog<TURLGeneratorForm>(wizard);
+    generator.accept();
+    EXPECT_EQ(Named<QPlainTextEdit>(list, "StartURLs").toPlainText(),
+              "http://www.example.com/page001.html\nhttp://www.example.com/page021.html\n"
+              "http://www.example.com/page041.html\nhttp://www.example.com/page061.html\n"
+              "http://www.example.com/page081.html\nhttp://www.example.com/page101.html");
 }
 
 }  // namespace
