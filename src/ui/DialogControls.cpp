@@ -72,4 +72,13 @@ void ShowDialogError(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, parent ? parent->windowTitle() : QString(), message);
 }
 
+bool ShowDialogPrompt(QWidget* parent, const QString& message, TPromptKind kind) {
+    if (kind == pkError) {
+        ShowDialogError(parent, message);
+        return false;
+    }
+    return QMessageBox::question(parent, parent ? parent->windowTitle() : QString(), message,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace quillon

@@ -3,6 +3,7 @@
 // Controls the settings dialogs build alike.
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -36,5 +37,12 @@ QLabel* NewNote(const QString& text);
 
 // The dialogs' error box.
 void ShowDialogError(QWidget* parent, const QString& message);
+
+// How a dialog shows an error or asks a question (Yes / No, true for Yes);
+// tests put their own in place of the message boxes.
+enum TPromptKind { pkError, pkQuestion };
+using TDialogPrompt = std::function<bool(QWidget* parent, const QString& message, TPromptKind kind)>;
+// The message boxes.
+bool ShowDialogPrompt(QWidget* parent, const QString& message, TPromptKind kind);
 
 }  // namespace quillon

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,10 +31,12 @@
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
 #include "ui/DialogControls.h"
+#include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
 #include "ui/FilterTestForm.h"
 #include "ui/URLGeneratorForm.h"
 #include "ui/MinutesBox.h"
+#include "ui/RepeatControls.h"
 
 namespace quillon {
 namespace {
@@ -89,17 +90,7 @@ QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id) {
 
 constexpr const char* kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                      "Friday", "Saturday", "Sunday"};
-constexpr TDayNumber kDays[] = {dnMonday, dnTuesday,  dnWednesday, dnThursday,
-                                dnFriday, dnSaturday, dnSunday};
 constexpr FileTypeGroup kFileTypeGroups[] = {fgText, fgGraphics, fgMultimedia, fgOthers};
-
-QString Ordinal(int day) {
-    const char* suffix = "th";
-    if (day % 10 == 1 && day != 11) suffix = "st";
-    if (day % 10 == 2 && day != 12) suffix = "nd";
-    if (day % 10 == 3 && day != 13) suffix = "rd";
-    return QString::number(day) + QString::fromUtf8(suffix);
-}
 
 // Radio ids of the range pages.
 enum { kDepth = 0, kSinglePage = 1, kWholeSite = 2 };
@@ -107,17 +98,6 @@ enum { kNoServers = 0, kServerDepth = 1 };
 enum { kOtherDepth = 0, kAllPages = 1 };
 enum { kFromFile = 0, kFromList = 1 };
 enum { kManual = 0, kUseGroup = 1, kOwnTimes = 2 };
-enum { kOnDays = 0, kOnDate = 1 };
-enum { kAtTime = 0, kEvery = 1 };
-
-bool DefaultPrompt(QWidget* parent, const QString& message, TSiteWizardForm::TPromptKind kind) {
-    if (kind == TSiteWizardForm::pkError) {
-        ShowDialogError(parent, message);
-        return false;
-    }
-    return QMessageBox::question(parent, parent->windowTitle(), message,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
 
 QString Caption(TSiteWizardMode mode) {
     switch (mode) {
@@ -136,7 +116,7 @@ QString Caption(TSiteWizardMode mode) {
 TSiteWizardForm::TSiteWizardForm(TSite& site, TSiteWizardMode mode, TNewSiteKind kind,
                                  TContext context, QWidget* parent)
     : QDialog(parent), site_(site), mode_(mode), context_(std::move(context)),
-      prompt_(DefaultPrompt) {
+      prompt_(ShowDialogPrompt) {
     if (mode_ == wmEdit && site_.SiteType() > stFormFilling)
         throw Exception("Unknown Site Type");
     if (mode_ == wmNew) ApplyKindDefaults(site_, kind);
@@ -180,9 +160,7 @@ TSiteWizardForm::TSiteWizardForm(TSite& site, TSiteWizardMode mode, TNewSiteKind
         {otherDepth_, "OtherDepth"},       {maxSize_, "MaxFileSize"},
         {minSize_, "MinFileSize"},         {schDay_, "SchDay"},
         {schTime_, "SchTime"},             {group_, "UpdateGroup"},
-        {date_, "UpdDate"},                {updTime_, "UpdTime"},
-        {everyMinutes_, "UpdEveryTime"},   {everyStart_, "UpdEveryStart"},
-        {everyFinish_, "UpdEveryFinish"},  {urlFile_, "MultiPagesFile"},
+        {urlFile_, "MultiPagesFile"},
         {urlList_, "StartURLs"},           {loginUrl_, "LoginUrl"}};
     for (const auto& [widget, name] : named) widget->setObjectName(QString::fromUtf8(name));
 
@@ -508,56 +486,22 @@ QWidget* TSiteWizardForm::NewUpdatePage() {
     group_ = new QComboBox;
     group_->setMinimumContentsLength(16);
     auto* editGroups = new QPushButton(QStringLiteral("Edit"));
-    editGroups->setEnabled(false);
-    editGroups->setToolTip(QStringLiteral("The update-group editor is not available yet"));
+    editGroups->setEnabled(context_.UpdateGroups != nullptr);
+    connect(editGroups, &QPushButton::clicked, this, &TSiteWizardForm::OpenGroupEditor);
     box->addLayout(Row({AddRadio(updateKind_, "Use this Update Group:", kUseGroup), group_,
                         editGroups}));
     box->addWidget(
         AddRadio(updateKind_, "Update at the following date(s)/time(s):", kOwnTimes));
 
-    auto* dateBox = new QVBoxLayout;
-    dateKind_ = new QButtonGroup(this);
-    dateBox->addWidget(AddRadio(dateKind_, "On &selected days", kOnDays));
-    auto* dayRow = new QHBoxLayout;
-    for (int i = 0; i < 7; ++i) {
-        days_[i] = new QCheckBox(QString::fromUtf8(kDayNames[i]).left(3));
-        days_[i]->setToolTip(QString::fromUtf8(kDayNames[i]));
-        dayRow->addWidget(days_[i]);
-    }
-    dayRow->addStretch();
-    dateBox->addLayout(dayRow);
-    date_ = new QComboBox;
-    for (int day = 1; day <= 31; ++day) date_->addItem(Ordinal(day));
-    dateBox->addLayout(Row({AddRadio(dateKind_, "&On the", kOnDate), date_,
-                            new QLabel(QStringLiteral("of every month"))}));
-
-    auto* timeBox = new QVBoxLayout;
-    timeKind_ = new QButtonGroup(this);
-    updTime_ = new TMinutesBox;
-    timeBox->addLayout(Row({AddRadio(timeKind_, "At this time:", kAtTime), updTime_}));
-    everyMinutes_ = NewNumberBox(0, 400);
-    everyMinutes_->setSingleStep(15);
-    everyStart_ = new TMinutesBox;
-    everyFinish_ = new TMinutesBox;
-    timeBox->addLayout(Row({AddRadio(timeKind_, "Every", kEvery), everyMinutes_,
-                            new QLabel(QStringLiteral("(minutes)"))}));
-    timeBox->addLayout(Row({new QLabel(QStringLiteral("between")), everyStart_,
-                            new QLabel(QStringLiteral("and")), everyFinish_}));
-
-    auto* dateTime = new QHBoxLayout;
-    dateTime->addWidget(NewGroup("&Date", dateBox));
-    dateTime->addWidget(NewGroup("&Time", timeBox));
-    box->addLayout(dateTime);
+    repeat_ = new TRepeatControls("&Date", "&Time", "(minutes)");
+    repeat_->OnTimeChanged = [this] {
+        if (!loading_) updateTimeChanged_ = true;
+    };
+    box->addWidget(repeat_);
     layout->addWidget(NewGroup("Update: Set a repeating download", box));
     layout->addStretch();
 
-    for (QButtonGroup* group : {updateKind_, dateKind_, timeKind_})
-        connect(group, &QButtonGroup::idToggled, this, &TSiteWizardForm::ApplyEnabling);
-    for (QSpinBox* time : {static_cast<QSpinBox*>(updTime_), everyMinutes_,
-                           static_cast<QSpinBox*>(everyStart_), static_cast<QSpinBox*>(everyFinish_)})
-        connect(time, &QSpinBox::valueChanged, this, [this] {
-            if (!loading_) updateTimeChanged_ = true;
-        });
+    connect(updateKind_, &QButtonGroup::idToggled, this, &TSiteWizardForm::ApplyEnabling);
     return page;
 }
 
@@ -640,30 +584,21 @@ void TSiteWizardForm::LoadPages() {
     schDay_->setCurrentIndex(std::clamp(site_.SchDay(), 0, 8));
     schTime_->setValue(site_.SchTime());
 
-    group_->clear();
-    if (context_.UpdateGroups != nullptr) {
-        std::vector<const TSchedule*> groups;
-        for (int i = 0; i < context_.UpdateGroups->Count(); ++i)
-            groups.push_back(&context_.UpdateGroups->Item(i));
-        std::sort(groups.begin(), groups.end(), [](const TSchedule* a, const TSchedule* b) {
-            return Text(a->Name).compare(Text(b->Name), Qt::CaseInsensitive) < 0;
-        });
-        for (const TSchedule* group : groups) group_->addItem(Text(group->Name), group->RefNo);
-    }
+    ShowGroups();
     const int groupIndex = group_->findData(site_.ScheduleRefNo());
     group_->setCurrentIndex(groupIndex >= 0 ? groupIndex : 0);
     if (site_.UpdWhen() != 0 || site_.ScheduleRefNo() >= 0)
         CheckRadio(*updateKind_, groupIndex >= 0 ? kUseGroup : kOwnTimes);
     else
         CheckRadio(*updateKind_, kManual);
-    CheckRadio(*dateKind_, site_.UpdWhen() == 2 ? kOnDays : kOnDate);
-    for (int i = 0; i < 7; ++i) days_[i]->setChecked((site_.UpdDays() & DayBit(kDays[i])) != 0);
-    date_->setCurrentIndex(site_.UpdDate() <= 0 ? 0 : std::min(site_.UpdDate(), 31) - 1);
-    CheckRadio(*timeKind_, site_.UpdEveryTime() > 0 ? kEvery : kAtTime);
-    updTime_->setValue(std::abs(site_.UpdTime()));
-    everyMinutes_->setValue(std::abs(site_.UpdEveryTime()));
-    everyStart_->setValue(std::abs(site_.UpdEveryStart()));
-    everyFinish_->setValue(std::abs(site_.UpdEveryFinish()));
+    repeat_->SetOnSelectedDays(site_.UpdWhen() == 2);
+    repeat_->SetDays(site_.UpdDays());
+    repeat_->SetDate(site_.UpdDate());
+    repeat_->SetEvery(site_.UpdEveryTime() > 0);
+    repeat_->SetAtTime(std::abs(site_.UpdTime()));
+    repeat_->SetEveryTime(std::abs(site_.UpdEveryTime()));
+    repeat_->SetEveryStart(std::abs(site_.UpdEveryStart()));
+    repeat_->SetEveryFinish(std::abs(site_.UpdEveryFinish()));
 
     advancedFiltering_->setChecked(site_.AdvancedFiltering());
     expression_->setText(Text(site_.AdvancedExpression()));
@@ -738,17 +673,14 @@ void TSiteWizardForm::StorePages() {
     site_.SetScheduleRefNo(kind == kUseGroup && group_->currentIndex() >= 0
                                ? group_->currentData().toInt()
                                : -1);
-    site_.SetUpdWhen(kind == kManual ? 0 : dateKind_->checkedId() == kOnDays ? 2 : 3);
-    TDaySet days = 0;
-    for (int i = 0; i < 7; ++i)
-        if (days_[i]->isChecked()) days |= DayBit(kDays[i]);
-    site_.SetUpdDays(days);
-    site_.SetUpdDate(date_->currentIndex() + 1);
-    const bool every = timeKind_->checkedId() == kEvery;
-    site_.SetUpdTime(every ? -updTime_->value() : updTime_->value());
-    site_.SetUpdEveryTime(every ? everyMinutes_->value() : -everyMinutes_->value());
-    site_.SetUpdEveryStart(everyStart_->value());
-    site_.SetUpdEveryFinish(everyFinish_->value());
+    site_.SetUpdWhen(kind == kManual ? 0 : repeat_->OnSelectedDays() ? 2 : 3);
+    site_.SetUpdDays(repeat_->Days());
+    site_.SetUpdDate(repeat_->Date());
+    const bool every = repeat_->Every();
+    site_.SetUpdTime(every ? -repeat_->AtTime() : repeat_->AtTime());
+    site_.SetUpdEveryTime(every ? repeat_->EveryTime() : -repeat_->EveryTime());
+    site_.SetUpdEveryStart(repeat_->EveryStart());
+    site_.SetUpdEveryFinish(repeat_->EveryFinish());
 
     site_.SetQuickUpdate(quickUpdate_->isChecked());
     site_.SetChangeExtensions(changeExtensions_->isChecked());
@@ -793,6 +725,27 @@ void TSiteWizardForm::OpenURLGenerator() {
     generator->open();
 }
 
+void TSiteWizardForm::ShowGroups() {
+    group_->clear();
+    if (context_.UpdateGroups == nullptr) return;
+    for (const TSchedule* group : GroupsByName(*context_.UpdateGroups))
+        group_->addItem(Text(group->Name), group->RefNo);
+}
+
+void TSiteWizardForm::OpenGroupEditor() {
+    auto* editor = new TEditSchedules(*context_.UpdateGroups, context_.RecomputeSchedule, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    const int shown = group_->currentData().isValid() ? group_->currentData().toInt() : -1;
+    editor->SelectGroup(shown);
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        const int edited = editor->LastEdited();
+        ShowGroups();
+        const int index = group_->findData(edited);
+        if (index >= 0) group_->setCurrentIndex(index);
+    });
+    editor->open();
+}
+
 void TSiteWizardForm::ShowRules(int select) {
     filterTest_->Evaluate();
     ruleList_->clear();
@@ -828,15 +781,7 @@ void TSiteWizardForm::ApplyEnabling() {
 
     const int kind = updateKind_->checkedId();
     group_->setEnabled(kind == kUseGroup);
-    const bool own = kind == kOwnTimes;
-    for (QAbstractButton* button : dateKind_->buttons()) button->setEnabled(own);
-    for (QAbstractButton* button : timeKind_->buttons()) button->setEnabled(own);
-    for (QCheckBox* day : days_) day->setEnabled(own && dateKind_->checkedId() == kOnDays);
-    date_->setEnabled(own && dateKind_->checkedId() == kOnDate);
-    updTime_->setEnabled(own && timeKind_->checkedId() == kAtTime);
-    for (QSpinBox* box : {everyMinutes_, static_cast<QSpinBox*>(everyStart_),
-                          static_cast<QSpinBox*>(everyFinish_)})
-        box->setEnabled(own && timeKind_->checkedId() == kEvery);
+    repeat_->ApplyEnabling(kind == kOwnTimes);
 }
 
 void TSiteWizardForm::AddressChanged() {
@@ -885,7 +830,7 @@ TSiteWizardValues TSiteWizardForm::Values() const {
     values.OneOffTimeChanged = oneOffTimeChanged_;
     values.OnThisDay = schWhen_->checkedId() == 2;
     values.UpdateTimeChanged = updateTimeChanged_;
-    values.UpdateOnDays = updateKind_->checkedId() == kOwnTimes && dateKind_->checkedId() >= 0;
+    values.UpdateOnDays = updateKind_->checkedId() == kOwnTimes && repeat_->DateChosen();
     return values;
 }
 

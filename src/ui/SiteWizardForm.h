@@ -14,6 +14,7 @@
 #include "app/NewSiteKind.h"
 #include "app/SiteWizardChecks.h"
 #include "app/SiteWizardMode.h"
+#include "ui/DialogControls.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -31,6 +32,7 @@ namespace quillon {
 class TFilterRuleList;
 class TFilterTestForm;
 class TMinutesBox;
+class TRepeatControls;
 class TScheduleList;
 class TSite;
 class TSiteList;
@@ -39,10 +41,7 @@ class TSiteWizardSnapshot;
 
 class TSiteWizardForm : public QDialog {
 public:
-    // An error is shown; a question is asked Yes / No and answers true for Yes.
-    enum TPromptKind { pkError, pkQuestion };
-    using TPrompt =
-        std::function<bool(QWidget* parent, const QString& message, TPromptKind kind)>;
+    using TPrompt = TDialogPrompt;
 
     // Where the wizard looks things up: DefaultRoot, the site list in which
     // a new name must be free (may be null) and the update groups (may be
@@ -51,6 +50,8 @@ public:
         std::string DefaultRoot;
         TSiteList* Sites = nullptr;
         TScheduleList* UpdateGroups = nullptr;
+        // Run when the update-group editor changed the groups.
+        std::function<void()> RecomputeSchedule;
     };
 
     // A wizard over site (borrowed; it must outlive the dialog). kind counts
@@ -94,6 +95,8 @@ private:
     void LoadPages();
     void StorePages();
     void ShowRules(int select);
+    void ShowGroups();
+    void OpenGroupEditor();
     // Opened without blocking; the result is taken when it is accepted.
     void OpenFilterEditor(int row);  // -1: a new rule
     void OpenURLGenerator();
@@ -177,14 +180,7 @@ private:
     // Update
     QButtonGroup* updateKind_ = nullptr;
     QComboBox* group_ = nullptr;
-    QButtonGroup* dateKind_ = nullptr;
-    QCheckBox* days_[7] = {};
-    QComboBox* date_ = nullptr;
-    QButtonGroup* timeKind_ = nullptr;
-    TMinutesBox* updTime_ = nullptr;
-    QSpinBox* everyMinutes_ = nullptr;
-    TMinutesBox* everyStart_ = nullptr;
-    TMinutesBox* everyFinish_ = nullptr;
+    TRepeatControls* repeat_ = nullptr;
     // Advanced
     QCheckBox* changeExtensions_ = nullptr;
     QCheckBox* ignoreQuery_ = nullptr;

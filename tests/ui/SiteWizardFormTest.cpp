@@ -25,6 +25,7 @@
 #include "foundation/Exceptions.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
 #include "ui/FilterTestForm.h"
 #include "ui/URLGeneratorForm.h"
@@ -81,10 +82,11 @@ protected:
     TSiteWizardForm& Open(TSiteWizardMode mode, TNewSiteKind kind = nkCustom) {
         wizard_ = std::make_unique<TSiteWizardForm>(
             site_, mode, kind,
-            TSiteWizardForm::TContext{root_.path().toStdString() + "/", nullptr, &groups_});
+            TSiteWizardForm::TContext{root_.path().toStdString() + "/", nullptr, &groups_,
+                                      [this] { ++Recomputed; }});
         wizard_->SetPrompt([this](QWidget*, const QString& message,
-                                  TSiteWizardForm::TPromptKind kind) {
-            (kind == TSiteWizardForm::pkError ? Errors : Questions).push_back(message.toStdString());
+                                  TPromptKind kind) {
+            (kind == pkError ? Errors : Questions).push_back(message.toStdString());
             return Answer;
         });
         return *wizard_;
@@ -115,6 +117,7 @@ protected:
     std::vector<std::string> Errors;
     std::vector<std::string> Questions;
     bool Answer = true;
+    int Recomputed = 0;
     TDataStreamer streamer_;
     TScheduleList groups_;
     QTemporaryDir root_;
@@ -180,11 +183,11 @@ TEST_F(SiteWizardFormTest, NewSiteFilledOnEveryPageIsStoredOnOK) {
     EXPECT_EQ(groupList.itemText(0), "Daily");  // sorted without regard to case
     Captioned<QRadioButton>(update, "Update at the following date(s)/time(s):").click();
     Captioned<QRadioButton>(update, "&On the").click();
-    Named<QComboBox>(update, "UpdDate").setCurrentIndex(14);
+    Named<QComboBox>(update, "Date").setCurrentIndex(14);
     Captioned<QRadioButton>(update, "Every").click();
-    Named<QSpinBox>(update, "UpdEveryTime").setValue(45);
-    Named<QSpinBox>(update, "UpdEveryStart").setValue(480);
-    Named<QSpinBox>(update, "UpdEveryFinish").setValue(1440);
+    Named<QSpinBox>(update, "EveryTime").setValue(45);
+    Named<QSpinBox>(update, "EveryStart").setValue(480);
+    Named<QSpinBox>(update, "EveryFinish").setValue(1440);
 
     Show(wpAdvanced);
     QWidget& advanced = Page(wpAdvanced);
@@ -445,6 +448,70 @@ TEST_F(SiteWizardFormTest, URLGeneratorFillsTheListOfURLs) {
               "http://www.example.com/page001.html\nhttp://www.example.com/page021.html\n"
               "http://www.example.com/page041.html\nhttp://www.example.com/page061.html\n"
               "http://www.example.com/page081.html\nhttp://www.example.com/page101.html");
+}
+
+TEST_F(SiteWizardFormTest, GroupEditorAddsAGroupThatTheUpdatePageThenSelects) {
+    site_.SetScheduleRefNo(1);  // "Daily"
+    TSiteWizardForm& wizard = Open(wmEdit);
+    wizard.show();
+    QWidget& update = Page(wpUpdate);
+    Captioned<QPushButton>(update, "Edit").click();
+    TEditSchedules& editor = OpenDialog<TEditSchedules>(wizard);
+    editor.SetPrompt([this](QWidget*, const QString& message, TPromptKind kind) {
+        (kind == pkError ? Errors : Questions).push_back(message.toStdString());
+        return Answer;
+    });
+    QLineEdit& name = Labelled<QLineEdit>(editor, "Name:");
+    EXPECT_EQ(name.text(), "Daily");
+
+    Captioned<QPushButton>(editor, "New").click();
+    EXPECT_EQ(name.text(), "");
+    EXPECT_TRUE(Captioned<QCheckBox>(editor, "Sunday").isChecked());
+    EXPECT_EQ(Named<QSpinBox>(editor, "AtTime").value(), 540);
+    Type(name, "WEEKLY");
+    editor.accept();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(Errors, std::vector<std::string>{
+                          "A group with the name \"WEEKLY\" already exists. Please choose another "
+                          "name."});
+
+    Type(name, "Nightly");
+    Captioned<QCheckBox>(editor, "Sunday").click();
+    Captioned<QRadioButton>(editor, "Every").click();
+    Named<QSpinBox>(editor, "EveryTime").setValue(30);
+    editor.accept();
+    EXPECT_EQ(Recomputed, 1);
+    ASSERT_EQ(groups_.Count(), 3);
+    const TSchedule& added = groups_.Item(2);
+    EXPECT_EQ(added.Name, "Nightly");
+    EXPECT_EQ(added.Days & DayBit(dnSunday), 0);
+    EXPECT_NE(added.Days & DayBit(dnSaturday), 0);
+    EXPECT_EQ(added.TimeWhen, 1);
+    EXPECT_EQ(added.EveryTime, 30);
+    QComboBox& groupList = Named<QComboBox>(update, "UpdateGroup");
+    EXPECT_EQ(groupList.count(), 3);
+    EXPECT_EQ(groupList.currentText(), "Nightly");
+}
+
+TEST_F(SiteWizardFormTest, GroupEditorDeletesOnYesAndCancelKeepsTheRealList) {
+    TEditSchedules editor(groups_, [this] { ++Recomputed; });
+    editor.SetPrompt([this](QWidget*, const QString& message, TPromptKind) {
+        Questions.push_back(message.toStdString());
+        return Answer;
+    });
+    Labelled<QListWidget>(editor, "Groups:").setCurrentRow(1);  // "weekly"
+    Answer = false;
+    Captioned<QPushButton>(editor, "Delete").click();
+    Answer = true;
+    Captioned<QPushButton>(editor, "Delete").click();
+    EXPECT_EQ(Questions.size(), 2u);
+    EXPECT_EQ(Questions[0],
+              "Delete group \"weekly\"? (any profiles which use this group will no longer be "
+              "AutoUpdated)");
+    EXPECT_EQ(Labelled<QListWidget>(editor, "Groups:").count(), 1);
+    editor.reject();
+    EXPECT_EQ(groups_.Count(), 2);
+    EXPECT_EQ(Recomputed, 0);
 }
 
 }  // namespace
