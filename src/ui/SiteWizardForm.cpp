@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -60,16 +61,18 @@ QSpinBox* NewNumberBox(int minimum, int maximum) {
     return box;
 }
 
-// A read-only box of help lines on a yellow background.
-QPlainTextEdit* NewHelpNote(std::initializer_list<const char*> lines) {
-    QString text;
-    for (const char* line : lines) text += QString::fromUtf8(line) + QLatin1Char('\n');
-    auto* note = new QPlainTextEdit(text.trimmed());
-    note->setReadOnly(true);
-    note->setFocusPolicy(Qt::ClickFocus);
+// A read-only box of help lines on a yellow background, as tall as its lines.
+QLabel* NewHelpNote(std::initializer_list<const char*> lines) {
+    QStringList text;
+    for (const char* line : lines) text << QString::fromUtf8(line);
+    auto* note = new QLabel(text.join(QLatin1Char('\n')));
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->setFrameShape(QFrame::StyledPanel);
+    note->setMargin(6);
+    note->setAutoFillBackground(true);
     QPalette palette = note->palette();
-    palette.setColor(QPalette::Base, QColor(0xff, 0xff, 0xe1));
-    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));
+    palette.setColor(QPalette::WindowText, Qt::black);
     note->setPalette(palette);
     return note;
 }
@@ -197,6 +200,7 @@ QWidget* TSiteWizardForm::NewImportPage() {
          "directory structure and filenames as used on the server.",
          "Every file in the folder you specify will be downloaded, even ",
          "those which are not linked from the site."}));
+    layout->addStretch();
     return page;
 }
 

@@ -9,6 +9,7 @@
 #include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
+#include "WizardScenes.h"
 #include "ui/GridScene.h"
 
 #include "engine/LoopbackServer.h"
@@ -50,9 +51,13 @@ void WaitForPage(TBrowserWindow& window, const std::function<void()>& start) {
     test::RunLoopUntil([&loaded] { return !loaded.isEmpty(); }, kLoadWaitMs);
 }
 
+}  // namespace
+
 QPalette PaletteFor(bool dark) {
     return dark ? DarkPalette() : QApplication::style()->standardPalette();
 }
+
+namespace {
 
 // One scene of the status window, showing a tab.
 TScene StatusTab(std::string name, int tab) {
@@ -114,13 +119,16 @@ TSettings SampleSettings() {
     return settings;
 }
 
-// A dialog at the size it opens with, grabbed after its first paint.
+}  // namespace
+
 void RenderDialog(QDialog& dialog, const QString& pngFile) {
     dialog.adjustSize();
     dialog.show();
     test::RunLoopUntil([] { return false; }, 300);
     dialog.grab().save(pngFile, "PNG");
 }
+
+namespace {
 
 void OptionsScene(const QString& pngFile, bool dark, int page) {
     QApplication::setPalette(PaletteFor(dark));
@@ -171,41 +179,45 @@ QPalette DarkPalette() {
 }
 
 const std::vector<TScene>& Scenes() {
-    static const std::vector<TScene> scenes = {
-        {"browser-start", StartPageScene},
-        {"browser", BrowserScene},
-        {"welcome-empty", [](const TSceneContext& context, const QString& file,
-                             bool dark) { WelcomeScene(context, file, dark, false); }},
-        {"welcome-full", [](const TSceneContext& context, const QString& file,
-                            bool dark) { WelcomeScene(context, file, dark, true); }},
-        {"grid",
-         [](const TSceneContext&, const QString& file, bool dark) { RenderGridScene(file, dark); }},
-        {"options-connection", OptionsPage(0)},
-        {"options-firewall", OptionsPage(1)},
-        {"options-new-site", OptionsPage(2)},
-        {"options-browsing", OptionsPage(3)},
-        {"options-queued-sites", OptionsPage(4)},
-        {"options-general", OptionsPage(5)},
-        {"welcome-dialog", [](const TSceneContext&, const QString& file,
-                              bool dark) { WelcomeDialogScene(file, dark); }},
-        StatusTab("status-threads", TV2Status::tbThreads),
-        StatusTab("status-sites", TV2Status::tbSites),
-        StatusTab("status-parsing", TV2Status::tbParsing),
-        StatusTab("status-errors", TV2Status::tbErrors),
-        StatusTab("status-autolog", TV2Status::tbAutoLog),
-        {"paused-sites", [](const TSceneContext&, const QString& file,
-                            bool dark) { RenderPausedScene(file, PaletteFor(dark)); }},
-        {"queued-sites", [](const TSceneContext&, const QString& file,
-                            bool dark) { RenderQueuedScene(file, PaletteFor(dark)); }},
-        {"panel-files", [](const TSceneContext&, const QString& file,
-                           bool dark) { RenderPanelScene(file, dark, pkFiles); }},
-        {"panel-whatsnew", [](const TSceneContext&, const QString& file,
-                              bool dark) { RenderPanelScene(file, dark, pkWhatsNew); }},
-        {"panel-errors", [](const TSceneContext&, const QString& file,
-                            bool dark) { RenderPanelScene(file, dark, pkErrors); }},
-        {"panel-active", [](const TSceneContext&, const QString& file,
-                            bool dark) { RenderPanelScene(file, dark, pkActive); }},
-    };
+    static const std::vector<TScene> scenes = [] {
+        std::vector<TScene> all = {
+            {"browser-start", StartPageScene},
+            {"browser", BrowserScene},
+            {"welcome-empty", [](const TSceneContext& context, const QString& file,
+                                 bool dark) { WelcomeScene(context, file, dark, false); }},
+            {"welcome-full", [](const TSceneContext& context, const QString& file,
+                                bool dark) { WelcomeScene(context, file, dark, true); }},
+            {"grid", [](const TSceneContext&, const QString& file,
+                        bool dark) { RenderGridScene(file, dark); }},
+            {"options-connection", OptionsPage(0)},
+            {"options-firewall", OptionsPage(1)},
+            {"options-new-site", OptionsPage(2)},
+            {"options-browsing", OptionsPage(3)},
+            {"options-queued-sites", OptionsPage(4)},
+            {"options-general", OptionsPage(5)},
+            {"welcome-dialog", [](const TSceneContext&, const QString& file,
+                                  bool dark) { WelcomeDialogScene(file, dark); }},
+            StatusTab("status-threads", TV2Status::tbThreads),
+            StatusTab("status-sites", TV2Status::tbSites),
+            StatusTab("status-parsing", TV2Status::tbParsing),
+            StatusTab("status-errors", TV2Status::tbErrors),
+            StatusTab("status-autolog", TV2Status::tbAutoLog),
+            {"paused-sites", [](const TSceneContext&, const QString& file,
+                                bool dark) { RenderPausedScene(file, PaletteFor(dark)); }},
+            {"queued-sites", [](const TSceneContext&, const QString& file,
+                                bool dark) { RenderQueuedScene(file, PaletteFor(dark)); }},
+            {"panel-files", [](const TSceneContext&, const QString& file,
+                               bool dark) { RenderPanelScene(file, dark, pkFiles); }},
+            {"panel-whatsnew", [](const TSceneContext&, const QString& file,
+                                  bool dark) { RenderPanelScene(file, dark, pkWhatsNew); }},
+            {"panel-errors", [](const TSceneContext&, const QString& file,
+                                bool dark) { RenderPanelScene(file, dark, pkErrors); }},
+            {"panel-active", [](const TSceneContext&, const QString& file,
+                                bool dark) { RenderPanelScene(file, dark, pkActive); }},
+        };
+        for (TScene& scene : WizardScenes()) all.push_back(std::move(scene));
+        return all;
+    }();
     return scenes;
 }
 

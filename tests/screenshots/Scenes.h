@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+
 namespace quillon::screenshots {
 
 // What every scene may use: the local test site's address.
@@ -29,5 +31,9 @@ const std::vector<TScene>& Scenes();
 
 // The palette of the dark scenes.
 QPalette DarkPalette();
+// The Fusion style's own palette, or the dark one.
+QPalette PaletteFor(bool dark);
+// A dialog at the size it opens with, grabbed after its first paint.
+void RenderDialog(QDialog& dialog, const QString& pngFile);
 
 }  // namespace quillon::screenshots
