@@ -280,7 +280,8 @@ void TPanelBack::ShowWelcomePage(const std::string& page, const TPageParameters&
     RefreshActions();
 }
 
-void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
+void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation,
+                              const TSitesGridPlace& place) {
     if (node != nullptr && node->Kind() == nkSite && node->Site() != nullptr) {
         OpenSite(*node->Site(), navigation);
         return;
@@ -315,13 +316,21 @@ void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation) {
             model.SetRowDatum(row, site->Id);
         }
         sitesGrid_->EndUpdate();
-        if (model.RowCount() > 0) sitesGrid_->SetSelectedRow(0);
         AlignGrids();
     }
+    RestoreSitesGrid(place);
     navigation_ = ntSitesGrid;
     if (host_.AfterPageChange) host_.AfterPageChange();
     Activate(pkSites);
     RefreshActions();
+}
+
+void TPanelBack::RestoreSitesGrid(const TSitesGridPlace& place) {
+    TGridModel& model = sitesGrid_->Model();
+    model.SetSort(place.SortCol, place.SortType);
+    const bool exists = place.SelectedRow >= 0 && place.SelectedRow < model.RowCount();
+    sitesGrid_->SetSelectedRow(exists ? place.SelectedRow : 0);
+    sitesGrid_->SetTopRow(place.TopRow);
 }
 
 void TPanelBack::ShowStartPage() {

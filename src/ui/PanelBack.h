@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/GridModel.h"
 #include "ui/PanelRules.h"
 #include "ui/SiteNavigation.h"
 
@@ -43,6 +44,16 @@ struct TPanelHost {
     std::function<TTreeNode*()> CurrentNode;
     // Whether a download works on the site now.
     std::function<bool(const TSite&)> IsSiteActive;
+};
+
+// Where the Sites grid of a category or group was left: the main window keeps
+// it with the node and gives it back when the node is shown again. Rows are
+// indexes in the sorted order.
+struct TSitesGridPlace {
+    int TopRow = 0;
+    int SelectedRow = 0;  // the first row when there is no such row
+    int SortCol = 0;      // by name
+    TSortType SortType = stAscending;
 };
 
 // The main window's buttons the panel drives and enables.
@@ -91,9 +102,11 @@ public:
     // Files; backwards starts a list-of-addresses site at its last page.
     void OpenSite(TSite& site, NavigationType navigation, FileTypeFilter filter = ftAll,
                   bool record = true, bool backwards = false);
-    // A category or group (or none): its sites in the Sites grid; a site:
-    // OpenSite; a link to a local page: that page in the browser.
-    void ShowTreeNode(TTreeNode* node, NavigationType navigation);
+    // A category or group (or none): its sites in the Sites grid, sorted,
+    // scrolled and selected as place says; a site: OpenSite; a link to a
+    // local page: that page in the browser.
+    void ShowTreeNode(TTreeNode* node, NavigationType navigation,
+                      const TSitesGridPlace& place = {});
     void ShowStartPage();
     void ShowWelcomePage(const std::string& page, const TPageParameters& parameters);
 
@@ -130,6 +143,7 @@ private:
     void ViewSite(const class TCommand& command);
     void AddPage(PanelPageKind kind, QWidget* page, const QString& caption);
     void ShowOnly(std::initializer_list<PanelPageKind> kinds);
+    void RestoreSitesGrid(const TSitesGridPlace& place);
     void Activate(PanelPageKind kind);
     TBrowser& EnsureMainBrowser();
     TBrowser& EnsureWelcomeBrowser();

@@ -182,6 +182,30 @@ TEST_F(PanelBackTest, ACategoryListsItsSitesAndNextSiteFollowsTheGrid) {
     EXPECT_EQ(panel_->CurrentSite(), &sites_.Item(1));
     EXPECT_EQ(grid.SelectedRow(), 1);
     EXPECT_EQ(panel_->Navigation(), ntSitesGrid);
+
+    // Another category comes back sorted, scrolled and selected where it was left.
+    TTreeNode& many = tree.InsertCategory(nullptr, "Many");
+    for (int i = 0; i < 100; ++i) {
+        TSite& site = sites_.NewSite();
+        site.SetName((i < 10 ? "Site 0" : "Site ") + std::to_string(i));
+        tree.InsertSite(&many, site);
+    }
+    panel_->ShowTreeNode(&many, ntSiteTree,
+                         {.TopRow = 20, .SelectedRow = 25, .SortCol = 0, .SortType = stDescending});
+    ASSERT_EQ(grid.Model().RowCount(), 100);
+    EXPECT_EQ(grid.Model().SortCol(), 0);
+    EXPECT_EQ(grid.Model().SortType(), stDescending);
+    EXPECT_EQ(Cell(grid, 0, 0), "Site 99");
+    EXPECT_EQ(grid.SelectedRow(), 25);
+    EXPECT_EQ(Cell(grid, 0, 25), "Site 74");
+    EXPECT_TRUE(test::RunLoopUntil([&] { return grid.TopRow() == 20; }, kWaitMs)) << grid.TopRow();
+    EXPECT_TRUE(panel_->HavePrevSite());
+
+    // A row the category no longer has: the first one.
+    panel_->ShowTreeNode(&category, ntSiteTree, {.SelectedRow = 2});
+    ASSERT_EQ(grid.Model().RowCount(), 2);
+    EXPECT_EQ(grid.SelectedRow(), 0);
+    EXPECT_EQ(Cell(grid, 0, 0), "News");
 }
 
 TEST_F(PanelBackTest, ADownloadingSiteShowsTheActivePage) {
