@@ -14,12 +14,7 @@ constexpr std::string_view kGroupName = "Browser address grabber";
 constexpr std::string_view kGroupDescription =
     "Commands to grab details of the webpage (etc) of the current browser window";
 
-struct TGrabberCommand {
-    std::string_view name;  // as the help shows it
-    std::string_view help;
-};
-
-constexpr TGrabberCommand kGrabberCommands[] = {
+constexpr TCommandHelp kGrabberCommands[] = {
     {"GrabBrowser",
      "Grabs and stores the current browser details. NOTE: Must be called before other commands"},
     {"HaveBrowser",
@@ -70,11 +65,7 @@ std::string TGrabberManager::Grab() const {
 }
 
 void TGrabberManager::DescribeCommands() {
-    const std::string group(kGroupName);
-    commands_.DescribeGroup(std::string(kGroupDescription), group);
-    for (const TGrabberCommand& command : kGrabberCommands)
-        commands_.DescribeCommand(this, group, std::string(command.help),
-                                  std::string(command.name));
+    commands_.DescribeCommands(this, kGroupName, kGroupDescription, kGrabberCommands);
 }
 
 }  // namespace quillon

@@ -25,12 +25,7 @@ constexpr std::string_view kGroupDescription =
     "List of currently paused sites. See Main group commands for commands to edit and resume "
     "paused sites";
 
-struct TTemplateCommand {
-    std::string_view name;  // as the help shows it
-    std::string_view help;
-};
-
-constexpr TTemplateCommand kTemplateCommands[] = {
+constexpr TCommandHelp kTemplateCommands[] = {
     {"HavePausedSites", "Boolean: Returns true if there are paused sites"},
     {"PausedSiteCount", "String: Returns the number of paused sites"},
     {"FirstPaused",
@@ -211,11 +206,7 @@ void TActiveList::HandleCommand(TCommand& command, std::string& result, bool& ha
 }
 
 void TActiveList::DescribeCommands() {
-    const std::string group(kGroupName);
-    commands_.DescribeGroup(std::string(kGroupDescription), group);
-    for (const TTemplateCommand& command : kTemplateCommands)
-        commands_.DescribeCommand(this, group, std::string(command.help),
-                                  std::string(command.name));
+    commands_.DescribeCommands(this, kGroupName, kGroupDescription, kTemplateCommands);
 }
 
 }  // namespace quillon

@@ -141,6 +141,15 @@ void TCommandManager::DescribeCommand(const void* owner, const std::string& grou
     if (OnDescribeCommand) OnDescribeCommand(owner, groupName, help, displayName);
 }
 
+void TCommandManager::DescribeCommands(const void* owner, std::string_view groupName,
+                                       std::string_view description,
+                                       std::span<const TCommandHelp> commands) {
+    const std::string group(groupName);
+    DescribeGroup(std::string(description), group);
+    for (const TCommandHelp& command : commands)
+        DescribeCommand(owner, group, std::string(command.Help), std::string(command.DisplayName));
+}
+
 void TCommandManager::ShowMessage(const std::string& message) {
     if (OnMessage)
         OnMessage(message);

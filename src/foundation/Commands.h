@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ TCommand ParseAppCommand(std::string_view text);
 // Only the last such report of one dispatch is kept and passed to OnMessage
 // once the dispatch is over. "listcommands" is offered to every handler, so
 // that each of them can publish the help of its commands.
+// One command as a handler publishes it for "listcommands".
+struct TCommandHelp {
+    std::string_view DisplayName;
+    std::string_view Help;
+};
+
 class TCommandManager {
 public:
     using THandler =
@@ -81,6 +88,9 @@ public:
     void DescribeGroup(const std::string& description, const std::string& groupName);
     void DescribeCommand(const void* owner, const std::string& groupName, const std::string& help,
                          const std::string& displayName);
+    // DescribeGroup, then DescribeCommand for each command of the group.
+    void DescribeCommands(const void* owner, std::string_view groupName,
+                          std::string_view description, std::span<const TCommandHelp> commands);
 
     // Shows a dispatch report to the user; unassigned, the report goes to the
     // event log.

@@ -17,12 +17,7 @@ constexpr std::string_view kGroupName = "News feed";
 constexpr std::string_view kGroupDescription =
     "Commands to list the product news on the start page";
 
-struct TFeedCommand {
-    std::string_view name;  // as the help shows it
-    std::string_view help;
-};
-
-constexpr TFeedCommand kFeedCommands[] = {
+constexpr TCommandHelp kFeedCommands[] = {
     {"FeedHaveItems",
      "Boolean: Returns True if there is a news item to show and moves to the first"},
     {"FeedFirst",
@@ -100,11 +95,7 @@ std::string TInAppRSS::ItemCommand(const std::string& name, TCommand& command, b
 }
 
 void TInAppRSS::DescribeCommands() {
-    const std::string group(kGroupName);
-    commands_.DescribeGroup(std::string(kGroupDescription), group);
-    for (const TFeedCommand& command : kFeedCommands)
-        commands_.DescribeCommand(this, group, std::string(command.help),
-                                  std::string(command.name));
+    commands_.DescribeCommands(this, kGroupName, kGroupDescription, kFeedCommands);
 }
 
 }  // namespace quillon
