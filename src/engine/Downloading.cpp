@@ -179,12 +179,15 @@ void TDownloader::FillAll() {
 }
 
 bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
+    // An owner that takes no work (a paused or stopping job) leaves the
+    // address empty: what it has parked stays parked, untouched, for the run
+    // that continues it.
     while (!client.RefetchFiles.empty() && client.OnUnPauseFile) {
-        int file = client.RefetchFiles.front();
-        client.RefetchFiles.erase(client.RefetchFiles.begin());
+        const int file = client.RefetchFiles.front();
         data = TURLData{};
         client.OnUnPauseFile(client, file, data);
-        if (data.Address.empty()) continue;
+        if (data.Address.empty()) return false;
+        client.RefetchFiles.erase(client.RefetchFiles.begin());
         data.FileIndex = file;
         data.RangeBegin.clear();
         data.RangeEnd.clear();
@@ -198,6 +201,7 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
             throw Exception("TDownloader.FillThread: OnUnPauseFile not assigned");
         TFileSegment segment = client.QueuedSegments.front();
         std::int64_t size = client.OnUnPauseFile(client, segment.FileIndex, data);
+        if (data.Address.empty()) return false;
         data.FileIndex = segment.FileIndex;
         data.RangeBegin = std::to_string(segment.Start);
         data.TargetFile = PartFileName(data.TargetFile, segment.PartNumber);
@@ -217,11 +221,12 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
         auto lowest = client.PausedSegments.begin();
         for (auto s = client.PausedSegments.begin(); s != client.PausedSegments.end(); ++s)
             if (SameFile(*s, file) && s->Start < lowest->Start) lowest = s;
+        data = TURLData{};
+        std::int64_t size = client.OnUnPauseFile ? client.OnUnPauseFile(client, file, data) : 0;
+        if (data.Address.empty()) return false;
         TFileSegment segment = *lowest;
         client.PausedSegments.erase(lowest);
         client.ResumedSegments.push_back(segment);
-        data = TURLData{};
-        std::int64_t size = client.OnUnPauseFile ? client.OnUnPauseFile(client, file, data) : 0;
         // The server's own figure, when it was kept, outlives a stale one in
         // the owner's records (an update that was cut off).
         if (segment.FileSize > 0) size = segment.FileSize;
@@ -235,11 +240,9 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
         std::string base = data.TargetFile;
         if (size <= 0 || begin >= size) {
             // The part cannot be continued: the file comes again, whole.
-            if (!data.Address.empty()) {
-                Log("Cannot resume " + base + ", fetching the whole file");
-                DropFileSegments(client, file, data.TargetFolder, base, -1);
-                client.RefetchFiles.push_back(file);
-            }
+            Log("Cannot resume " + base + ", fetching the whole file");
+            DropFileSegments(client, file, data.TargetFolder, base, -1);
+            client.RefetchFiles.push_back(file);
             continue;
         }
         int part = 1 + HighestPart(client, file);

@@ -371,6 +371,67 @@ TEST_F(DownloadingTest, AbortedSegmentIsParkedForTheNextRun) {
     EXPECT_EQ(client.SegmentsText(), "segment\r\n0\r\n100\r\n2\r\n7\r\npaused\r\n");
 }
 
+TEST_F(DownloadingTest, AnOwnerTakingNoWorkKeepsWhatItParked) {
+    const std::string body = Body(300);
+    LoopbackServer server(
+        {TRoute("/data", [&body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/octet-stream");
+        })});
+    const fs::path target = dir_ / "data.bin.temp";
+    struct TCase {
+        const char* Parked;
+        std::function<void(TDownloadClient&)> Park;
+    };
+    const TCase cases[] = {
+        {"a whole file cut off by a pause",
+         [&](TDownloadClient& client) {
+             WriteFile(target, body.substr(0, 120));
+             client.PausedSegments = {{0, 0, 0, 0}};
+             client.PausedSegments[0].FileSize = 300;
+             client.PausedSegments[0].Validator = "\"v1\"";
+         }},
+        {"a queued part", [](TDownloadClient& client) { client.QueuedSegments = {{0, 0, 1, 0}}; }},
+        {"a file to fetch again", [](TDownloadClient& client) { client.RefetchFiles = {0}; }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Parked);
+        fs::remove(target);
+        TDownloader pool;
+        TDownloadClient& client = pool.NewClient();
+        bool taking = false;
+        client.OnUnPauseFile = [&](TDownloadClient&, int fileIndex, TURLData& data) {
+            if (!taking) return std::int64_t{0};  // as a paused or stopping job answers
+            data.Address = server.Url("/data");
+            data.TargetFile = target.string();
+            data.FileIndex = fileIndex;
+            return std::int64_t{300};
+        };
+        std::vector<TDownloadResult> results;
+        client.OnFileDone = [&](TDownloadClient&, const TDownloadResult& result) {
+            results.push_back(result);
+        };
+        row.Park(client);
+        const std::string parked = client.SegmentsText() + client.SegmentChecksText();
+        const std::vector<int> refetch = client.RefetchFiles;
+
+        // A refill while the job is paused starts nothing and loses nothing.
+        pool.SetThreadCount(2);
+        EXPECT_EQ(client.ConnectionCount, 0);
+        EXPECT_TRUE(results.empty());
+        EXPECT_EQ(client.SegmentsText() + client.SegmentChecksText(), parked);
+        EXPECT_EQ(client.RefetchFiles, refetch);
+
+        // The run that continues the job completes the file.
+        taking = true;
+        pool.Kick();
+        ASSERT_TRUE(RunLoopUntil([&] { return !results.empty() && client.ConnectionCount == 0; }));
+        EXPECT_EQ(results[0].Status, FileStatus::Success);
+        EXPECT_EQ(testing::FileText(target), body);
+        EXPECT_TRUE(NoSegments(client));
+        EXPECT_TRUE(client.RefetchFiles.empty());
+    }
+}
+
 TEST_F(DownloadingTest, AbortingOrRemovingASlotFreesItsConnections) {
     HeldServer server("late");
     TDownloader pool;
