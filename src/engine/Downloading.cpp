@@ -226,13 +226,15 @@ bool TDownloader::NextSegment(TDownloadClient& client, TURLData& data) {
         if (data.Address.empty()) return false;
         TFileSegment segment = *lowest;
         client.PausedSegments.erase(lowest);
-        client.ResumedSegments.push_back(segment);
         // The server's own figure, when it was kept, outlives a stale one in
         // the owner's records (an update that was cut off).
         if (segment.FileSize > 0) size = segment.FileSize;
         std::error_code error;
         auto have =
             std::filesystem::file_size(PartFileName(data.TargetFile, segment.PartNumber), error);
+        // A part whose file is gone (a parse pass took what had arrived) is
+        // replaced by the new one from its start, not joined.
+        if (!error) client.ResumedSegments.push_back(segment);
         std::int64_t begin = segment.Start + (error ? 0 : static_cast<std::int64_t>(have));
         std::int64_t next = NextSegmentStart(client, file, segment.Start);
         // Complete up to the next part: nothing to fetch, it is joined as it is.

@@ -401,9 +401,13 @@ TEST_P(DLEngineStopTest, ContinuingEndsWithTheCopyOfAnUnbrokenRun) {
     EXPECT_TRUE(Contains(stopLog, "Endstatus = Aborted And Working"));
 
     server_.Release("/page1.html");
+    const std::size_t asked = server_.Requested().size();
     EXPECT_EQ(Run(engine, site_, saContinueStrip), esCompleteWorking);
     const std::vector<std::string> again = server_.TakeFullAnswers();
-    EXPECT_TRUE(Contains(again, "/page1.html"));
+    // The held page comes again, whole or as the rest of what arrived.
+    const std::vector<std::string> requested = server_.Requested();
+    EXPECT_TRUE(Contains({requested.begin() + static_cast<std::ptrdiff_t>(asked), requested.end()},
+                         "/page1.html"));
     EXPECT_TRUE(Contains(again, "/img/p1.png"));  // found on the page that came late
     for (const std::string& path : complete) EXPECT_FALSE(Contains(again, path)) << path;
     const std::vector<std::string> log = LogTexts(site_);

@@ -9,6 +9,7 @@
 // A path can be held: its answers send the first half of the body and wait
 // for the rest until the path is released, so that a test can act while a
 // transfer is under way. Destroying the site releases every held answer.
+// A byte range gets a 206, or the whole file when If-Range does not match.
 
 #include <atomic>
 #include <chrono>
@@ -158,13 +159,36 @@ private:
             response.status = 304;
             return;
         }
-        response.status = file.Status;
         response.set_header("Last-Modified", modified);
-        if (held_.count(path) != 0 || file.Chunked)
-            Stream(path, file, response);
-        else
-            response.set_content(file.Body, file.ContentType);
-        if (file.Status == 200) fullAnswers_.push_back(path);
+        // A byte range is answered as a server should: 206 with its
+        // Content-Range (the server fills both in when the status is left
+        // unset), or the whole file when If-Range names another version.
+        const bool ranged = file.Status == 200 && !file.Chunked && request.has_header("Range");
+        const std::string ifRange = request.get_header_value("If-Range");
+        const bool whole = ranged && !ifRange.empty() && ifRange != modified;
+        if (whole) {
+            response.status = 200;
+            WholeUncut(file, response);
+        } else {
+            if (!ranged) response.status = file.Status;
+            if (held_.count(path) != 0 || file.Chunked)
+                Stream(path, file, response);
+            else
+                response.set_content(file.Body, file.ContentType);
+        }
+        if (file.Status == 200 && (!ranged || whole)) fullAnswers_.push_back(path);
+    }
+
+    // The whole body even when a range was asked for: a streamed answer is
+    // one the server cannot cut a range out of.
+    static void WholeUncut(const TSiteFile& file, httplib::Response& response) {
+        auto body = std::make_shared<const std::string>(file.Body);
+        response.set_chunked_content_provider(
+            file.ContentType, [body](std::size_t, httplib::DataSink& sink) {
+                sink.write(body->data(), body->size());
+                sink.done();
+                return true;
+            });
     }
 
     std::mutex mutex_;
