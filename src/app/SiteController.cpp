@@ -7,11 +7,13 @@
 // tells the controller when each site download ends (SiteEvents.cpp); the
 // site then takes its next action from the end status, goes into the history
 // and the sites file is saved. An unattended start (by name or schedule) also
-// opens an unattended run: OnlineSince and RunFileBase are set as a dial-up
-// connection would set them, the limits SchMaxTime, SchMaxAllFiles and
-// SchMaxSiteFiles apply while AutomaticMode is on, and the run ends when its
-// last site download has ended. Dial-up is not available: its steps are
-// skipped and the connection always counts as present.
+// opens an unattended run: OnlineSince and RunFileBase are set by its dial,
+// or without one by its first start, the limits SchMaxTime, SchMaxAllFiles
+// and SchMaxSiteFiles apply while AutomaticMode is on, and the run ends when
+// its last site download has ended. The dial-up steps (SiteDialup.cpp) run
+// only while UseDialup is on: a start dials when no connection is open, a
+// lost connection pauses the downloads until it was reopened, and the end of
+// a download hangs up as the settings ask.
 
 #include "app/SiteController.h"
 
@@ -37,7 +39,7 @@ std::string DataFile(const char* name) {
 }  // namespace
 
 TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
-                                 TLoginPrompt* loginPrompt)
+                                 TLoginPrompt* loginPrompt, TDialupService* dialupService)
     : ui_(ui),
       clock_(&quillon::Now),
       groups_(std::make_unique<TScheduleList>(NewDataStreamer())),
@@ -50,8 +52,12 @@ TSiteController::TSiteController(TUserInterface& ui, TEngineObserver* observer,
     engine_->OnFileDone = [this](TClientData& job, const TDownloadResult& result) {
         FileDone(job, result);
     };
-    // Without dial-up the connection is always there.
-    engine_->OnCheckConnection = [](const std::string&) { return ccConnected; };
+    if (dialupService != nullptr) {
+        dialup_ = std::make_unique<TDialup>(*dialupService);
+        connectingUi_ = std::make_unique<TConnectingUi>(ui_);
+        connecting_ = std::make_unique<TConnecting>(*dialup_, *connectingUi_);
+    }
+    engine_->OnCheckConnection = [this](const std::string&) { return CheckConnection(); };
     engine_->OnMakeReports = [](TClientData& job) { MakeSiteReports(job); };
     engine_->OnJobNotice = [this](TClientData& job, const std::string& text) {
         ui_.ErrorListMessage(job.Site.Name() + ": " + text);
@@ -94,6 +100,7 @@ TSitesLoadResult TSiteController::Start() {
         paused_->Remove(id);
         log.Write("Active site can't be found: " + std::to_string(id));
     }
+    CheckDialupSettings();
     started_ = true;
     return result;
 }
@@ -110,6 +117,12 @@ void TSiteController::Shutdown() {
             ui_.ShowError(error.what());
         }
         history_->Save();
+    }
+    if (dialup_) {
+        if (DisconnectWhenDone)
+            dialup_->HangUp();
+        else
+            dialup_->Forget();
     }
     SaveGlobals();
     TLog::EventLog().Write("Ending FormDestroy");

@@ -20,10 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ConnectingUi.h"
 #include "app/PasswordKeyring.h"
 #include "app/SiteOutcome.h"
 #include "app/SitePasswords.h"
 #include "engine/ActiveList.h"
+#include "dialup/Connecting.h"
+#include "dialup/DialupService.h"
 #include "engine/DLEngine.h"
 #include "foundation/DateTime.h"
 #include "postprocess/ReProcess.h"
@@ -45,10 +48,13 @@ public:
 
     // StartGlobals must have run: the data folder, the settings and the
     // "NewData.dat" writer come from there. ui must outlive the controller;
-    // observer (the status display) and loginPrompt may be null. The engine
-    // takes the connection settings once, here, and the controller's clock.
+    // observer (the status display), loginPrompt and dialupService may be
+    // null; without a dial-up service the UseDialup setting is turned off at
+    // Start. The engine takes the connection settings once, here, and the
+    // controller's clock.
     explicit TSiteController(TUserInterface& ui, TEngineObserver* observer = nullptr,
-                             TLoginPrompt* loginPrompt = nullptr);
+                             TLoginPrompt* loginPrompt = nullptr,
+                             TDialupService* dialupService = nullptr);
     // Saves what Shutdown saves, unless Shutdown ran.
     ~TSiteController();
     TSiteController(const TSiteController&) = delete;
@@ -59,10 +65,12 @@ public:
     // kSitesFileUnreadable and kBackupUnreadable), the history ("history.dat",
     // 50 entries) and the paused-site list ("active.dat"); paused entries
     // whose site is gone are removed and logged "Active site can't be found:
-    // <id>".
+    // <id>". Then the dial-up settings are checked (CheckDialupSettings).
     TSitesLoadResult Start();
     // Shut-down: saves "Sites.dat" (see SaveSitesFile), the update groups,
-    // the history and the settings ("Globals.dat").
+    // the history and the settings ("Globals.dat"); the program's dial-up
+    // connection is hung up when DisconnectWhenDone is on, otherwise left
+    // open.
     void Shutdown();
 
     // Where "now" comes from (the system clock by default); sites and the
@@ -173,9 +181,21 @@ public:
     // site itself when withSite. The sites file is saved.
     bool DeleteSite(TSite& site, bool withSite, bool withFiles);
 
+    // Dial-up in use: the UseDialup setting with a dial-up service.
+    bool DialupOn() const;
+    // Without a dial-up service UseDialup is turned off, and this says why
+    // (for the options window); empty otherwise.
+    const std::string& DialupOffReason() const { return dialupOffReason_; }
+    // The program's dial-up component (null without a service).
+    TDialup* Dialup() { return dialup_.get(); }
+
     // Unattended-run state.
     bool AutomaticMode = false;
     bool ScheduledRun = false;
+    // An unattended start opened the dial-up connection; cleared by hanging up.
+    bool DialledForRun = false;
+    // The last failed or refused dial; 0 after a successful one.
+    TDateTime LastDialFailure = 0;
     bool DisconnectWhenDone = false;
     bool CloseRequested = false;
     bool ShutdownRequested = false;
@@ -204,6 +224,28 @@ private:
     // SiteStarts.cpp
     void CheckFileLimits();
 
+    // SiteDialup.cpp
+    // UseDialup without a service goes off (the reason kept); a Connection
+    // that is not among the entries shows the message and takes the first.
+    void CheckDialupSettings();
+    // The dial before a start; false when the start must not go on.
+    bool DialBeforeStart(bool unattended);
+    bool ConnectionActive();
+    // Waiting after a failed dial: no scheduled start yet.
+    bool WaitingAfterDialFailure();
+    TConnectionCheck CheckConnection();
+    void Reconnect();
+    // Hangs up the program's own connection (DisconnectWhenDone, the
+    // Disconnect setting).
+    void HangUp();
+    int HangUpOnce();
+    // The end of an unattended run's connection (SchDisconnect).
+    void Disconnect();
+    // The dial-up steps run from the event loop, never inside the engine's
+    // notifications (a hang-up waits in a loop of its own).
+    void HangUpLater();
+    void DisconnectLater();
+
     // SiteEvents.cpp
     void SiteDone(TClientData& job);
     void AllDownloaded();
@@ -227,6 +269,14 @@ private:
     // The actions of sites whose running download offers a resume it did not
     // offer before (OfferResume), by site Id.
     std::map<int, TSiteActions> actionsBeforeRun_;
+    // Dial-up (null without a service): the connecting window goes before
+    // the component it dials with.
+    std::unique_ptr<TDialup> dialup_;
+    std::unique_ptr<TConnectingUi> connectingUi_;
+    std::unique_ptr<TConnecting> connecting_;
+    std::string dialupOffReason_;
+    bool reconnecting_ = false;
+    bool hangingUp_ = false;
     // Destroyed first: no queued call or tick reaches a controller that is
     // being taken apart.
     QTimer timer_;

@@ -48,6 +48,7 @@ void TSiteController::SiteDone(TClientData& job) {
                                                          : " completed - there were errors."));
     if (engine_->JobCount() <= 1) {
         ui_.DownloadingChanged(false);
+        if (DisconnectWhenDone || Settings().Disconnect) HangUpLater();
         if (unattended) EndOfRun();
     }
     DisconnectWhenDone = false;
@@ -76,7 +77,8 @@ void TSiteController::RaiseIdleWhenDone() {
 }
 
 void TSiteController::AllDownloaded() {
-    // Hanging up after the run does not apply without dial-up.
+    if ((AutomaticMode || DialledForRun) && Settings().SchDisconnect) DisconnectLater();
+    if (DisconnectWhenDone || Settings().Disconnect) HangUpLater();
     DisconnectWhenDone = false;
 }
 
@@ -93,6 +95,7 @@ void TSiteController::FileDone(TClientData& job, const TDownloadResult& result) 
 }
 
 void TSiteController::EndOfRun() {
+    DisconnectLater();
     OnlineSince = 0;
     if (!ScheduledRun) return;
     const TSettings& settings = Settings();

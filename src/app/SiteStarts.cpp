@@ -62,9 +62,10 @@ bool TSiteController::DoGo(TSite* site, bool unattended, bool parseOnly) {
     site->SetLastAttempt(Now());
     site->FolderCopyDirty = true;
     if (unattended) ui_.StatusMessage("Starting site: " + site->Name());
+    if (!DialBeforeStart(unattended)) return false;
 
-    // An unattended run counts its time and files from its first start, as
-    // from the dial that would have opened it.
+    // An unattended run that did not dial counts its time and files from its
+    // first start.
     const bool opensRun = unattended && OnlineSince == 0;
     const int filesBefore = engine_->TotalFilesDone();
     Log("DLEngine.AddSite");
@@ -125,6 +126,7 @@ bool TSiteController::DownloadUnattended(TSite& site) {
 }
 
 void TSiteController::StartScheduledSites(bool unattended) {
+    if (WaitingAfterDialFailure()) return;
     const TDateTime now = Now();
     Log("StartScheduledSites: " + TimeText(now));
     const TDateTime base = now + 30 * kSecond;
@@ -183,11 +185,14 @@ void TSiteController::OneMinuteTick() {
         ReportException(error);
     }
     const int maxMinutes = Settings().SchMaxTime;
-    if (!AutomaticMode || maxMinutes <= 0 || OnlineSince == 0) return;
-    if (Now() < OnlineSince + maxMinutes * kMinute) return;
+    if (!(AutomaticMode || DialledForRun) || maxMinutes <= 0 || OnlineSince == 0) return;
+    if ((connecting_ && connecting_->Busy()) || Now() < OnlineSince + maxMinutes * kMinute)
+        return;
     ui_.StatusMessage("Maximum time online expired - disconnecting");
-    // The run ends once the paused downloads have ended.
-    engine_->PauseAll();
+    if (engine_->JobCount() == 0)
+        Disconnect();
+    else
+        engine_->PauseAll();  // the run ends, and hangs up, once they have ended
 }
 
 void TSiteController::PauseAll() {

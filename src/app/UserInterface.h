@@ -12,8 +12,11 @@ namespace quillon {
 class TUserInterface {
 public:
     virtual ~TUserInterface() = default;
+    enum class TAnswer { Yes, No, Cancel };
     // A question with Yes and No (or Cancel): true for Yes.
     virtual bool Ask(const std::string& question) = 0;
+    // A question with Yes, No and Cancel.
+    virtual TAnswer AskYesNoCancel(const std::string& question) = 0;
     virtual void ShowError(const std::string& text) = 0;
     virtual void ShowWarning(const std::string& text) = 0;
     virtual void ShowInformation(const std::string& text) = 0;

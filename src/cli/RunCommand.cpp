@@ -11,6 +11,7 @@
 #include "cli/SiteManageCommands.h"
 #include "cli/SiteRunCommands.h"
 #include "cli/TerminalUi.h"
+#include "dialup/NetworkManagerService.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 
@@ -85,7 +86,8 @@ int RunProgram(const TCommandLine& line) {
 
     TTerminalUi ui(console);
     TProgressDisplay display(console);
-    TSiteController controller(ui, &display, &ui);
+    const auto dialupService = TNetworkManagerService::OnSystemBus();
+    TSiteController controller(ui, &display, &ui, dialupService.get());
     TCliSession cliSession(controller, ui, display, console);
     session = &cliSession;
     int code = ecDone;

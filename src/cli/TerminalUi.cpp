@@ -7,11 +7,24 @@
 
 namespace quillon {
 
-bool IsYes(const std::string& answer) {
-    std::string_view text = answer;
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool IsYes(const std::string& answer) {
+    const std::string_view text = Trimmed(answer);
     return SameText(text, "y") || SameText(text, "yes");
+}
+
+bool IsNo(const std::string& answer) {
+    const std::string_view text = Trimmed(answer);
+    return SameText(text, "n") || SameText(text, "no");
 }
 
 TTerminalUi::TTerminalUi(TConsole& console) : console_(console) {}
@@ -21,6 +34,15 @@ bool TTerminalUi::Ask(const std::string& question) {
     console_.ClearBlock();
     const auto answer = AskOnTerminal(CleanForTerminal(question) + " [y/N] ", true);
     return answer && IsYes(*answer);
+}
+
+TUserInterface::TAnswer TTerminalUi::AskYesNoCancel(const std::string& question) {
+    if (unattended_ || !HasTerminal()) return TAnswer::Cancel;
+    console_.ClearBlock();
+    const auto answer = AskOnTerminal(CleanForTerminal(question) + " [y/n/C] ", true);
+    if (!answer) return TAnswer::Cancel;
+    if (IsYes(*answer)) return TAnswer::Yes;
+    return IsNo(*answer) ? TAnswer::No : TAnswer::Cancel;
 }
 
 void TTerminalUi::ShowError(const std::string& text) {

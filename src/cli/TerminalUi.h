@@ -30,6 +30,8 @@ public:
     int ErrorCount() const { return errors_; }
 
     bool Ask(const std::string& question) override;
+    // Cancel when nobody can be asked.
+    TAnswer AskYesNoCancel(const std::string& question) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
     void ShowInformation(const std::string& text) override;
@@ -50,5 +52,7 @@ private:
 
 // Whether an answer typed to a [y/N] question means Yes.
 bool IsYes(const std::string& answer);
+// Whether an answer typed to a [y/n/C] question means No.
+bool IsNo(const std::string& answer);
 
 }  // namespace quillon

@@ -16,6 +16,19 @@ bool TMessageBoxUi::Ask(const std::string& question) {
            QMessageBox::Yes;
 }
 
+TUserInterface::TAnswer TMessageBoxUi::AskYesNoCancel(const std::string& question) {
+    switch (QMessageBox::question(parent_, kTitle, QString::fromStdString(question),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
+    }
+}
+
 void TMessageBoxUi::ShowError(const std::string& text) {
     QMessageBox::critical(parent_, kTitle, QString::fromStdString(text));
 }

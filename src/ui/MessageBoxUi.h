@@ -16,6 +16,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     bool Ask(const std::string& question) override;
+    TAnswer AskYesNoCancel(const std::string& question) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
     void ShowInformation(const std::string& text) override;

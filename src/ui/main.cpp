@@ -3,6 +3,7 @@
 
 #include "app/ProgramStart.h"
 #include "app/SiteController.h"
+#include "dialup/NetworkManagerService.h"
 #include "foundation/Globals.h"
 #include "ui/AppScheme.h"
 #include "ui/BrowserWindow.h"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TSiteController controller(ui);
+    const auto dialupService = TNetworkManagerService::OnSystemBus();
+    TSiteController controller(ui, nullptr, nullptr, dialupService.get());
     controller.Start();
     TBrowserWindow window(
         [&controller](bool dark) {

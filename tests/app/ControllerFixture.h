@@ -28,6 +28,10 @@ public:
         Questions.push_back(question);
         return Answer;
     }
+    TAnswer AskYesNoCancel(const std::string& question) override {
+        Questions.push_back(question);
+        return Answer ? TAnswer::Yes : TAnswer::No;
+    }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
     void ShowInformation(const std::string& text) override { Information.push_back(text); }
@@ -62,8 +66,8 @@ protected:
     }
 
     // A controller started on the data folder, its clock at now.
-    TSiteController& MakeController() {
-        controller = std::make_unique<TSiteController>(ui);
+    TSiteController& MakeController(TDialupService* dialupService = nullptr) {
+        controller = std::make_unique<TSiteController>(ui, nullptr, nullptr, dialupService);
         controller->SetClock([this] { return now; });
         controller->Start();
         controller->OnSiteOutcome = [this](TSite& site, TEndStatus status,

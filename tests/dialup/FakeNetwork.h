@@ -1,38 +1,19 @@
 #pragma once
 
 // The fake NetworkManager (fake/FakeNetworkManager.cpp) run for one test on
-// the session bus, with its control calls, and the Qt loop helpers.
+// the session bus, with its control calls.
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
-#include <functional>
 #include <string>
 
+#include "support/EventLoop.h"
+
 namespace quillon::test {
-
-inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "dialup_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-}
-
-inline bool RunLoopUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class FakeNetwork {
 public:
