@@ -94,5 +94,11 @@ TEST(TerminalUi, AnswersYesOnlyToYes) {
     for (const char* no : {"", "n", "no", "yess", "ok"}) EXPECT_FALSE(IsYes(no)) << no;
 }
 
+// A [y/n/C] question: anything but yes or no cancels.
+TEST(TerminalUi, AnswersNoOnlyToNo) {
+    for (const char* no : {"n", "N", "no", " NO \r"}) EXPECT_TRUE(IsNo(no)) << no;
+    for (const char* other : {"", "y", "c", "nope", "cancel"}) EXPECT_FALSE(IsNo(other)) << other;
+}
+
 }  // namespace
 }  // namespace quillon
