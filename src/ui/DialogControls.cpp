@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,12 @@ int ToInt(long long value) {
 }
 
 }  // namespace
+
+QGroupBox* NewGroup(const char* title, QLayout* layout) {
+    auto* group = new QGroupBox(QString::fromUtf8(title));
+    group->setLayout(layout);
+    return group;
+}
 
 QSpinBox* NewSettingSpinBox(std::string_view key, bool magnitudeOnly) {
     auto* box = new QSpinBox;

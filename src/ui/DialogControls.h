@@ -5,16 +5,30 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 class QBoxLayout;
 class QButtonGroup;
+class QGroupBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QWidget;
 
 namespace quillon {
+
+// Text between the settings (bytes, UTF-8) and the controls.
+inline QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+// A titled group holding layout.
+QGroupBox* NewGroup(const char* title, QLayout* layout);
 
 // A number box with the range the settings allow for key (SettingRanges.h),
 // so that the dialogs and the command line's "set" agree. magnitudeOnly: a

@@ -13,16 +13,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/DialogControls.h"
 #include "ui/RepeatControls.h"
 
 namespace quillon {
 namespace {
 
 enum { kManual = 0, kTimes = 1 };
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The fields of a group the user starts with "New".
 TSchedule NewGroupFields() {

@@ -32,19 +32,6 @@ constexpr bool kDialupAvailable = false;
 constexpr TDialProtection kDialProtections[] = {dpNone, dpMedium, dpTotal};
 constexpr const char* kSocksLevels[] = {"4", "4A", "5"};
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-std::string Text(const QString& text) {
-    return text.toStdString();
-}
-
-QGroupBox* NewGroup(const char* title, QLayout* layout) {
-    auto* group = new QGroupBox(QString::fromUtf8(title));
-    group->setLayout(layout);
-    return group;
-}
-
 void DisableWithReason(QWidget* widget, const QString& reason) {
     widget->setEnabled(false);
     widget->setToolTip(reason);

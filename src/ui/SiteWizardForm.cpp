@@ -42,19 +42,6 @@
 namespace quillon {
 namespace {
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-std::string Text(const QString& text) {
-    return text.toStdString();
-}
-
-QGroupBox* NewGroup(const char* title, QLayout* layout) {
-    auto* group = new QGroupBox(QString::fromUtf8(title));
-    group->setLayout(layout);
-    return group;
-}
-
 QSpinBox* NewNumberBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
