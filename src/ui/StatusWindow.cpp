@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace quillon {
 namespace {
@@ -111,6 +112,23 @@ TV2Status::TV2Status(const std::string& dataFolder, TDatedList::TClock clock, QW
     setMinimumSize(createdSize_);
 }
 
+QHBoxLayout* TV2Status::NewPauseRow(void (TDLEngine::*quickPause)(),
+                                    void (TDLEngine::*pauseAndParse)()) {
+    auto* row = new QHBoxLayout;
+    for (const auto& [caption, pause] :
+         {std::pair{QStringLiteral("Quick Pause"), quickPause},
+          std::pair{QStringLiteral("Pause && Parse"), pauseAndParse}}) {
+        auto* button = new QPushButton(caption);
+        connect(button, &QPushButton::clicked, this, [this, pause = pause] {
+            if (engine_) (engine_->*pause)();
+        });
+        row->addWidget(button);
+    }
+    row->addStretch();
+    row->addWidget(NewDetailsButton(QStringLiteral("Details >>")));
+    return row;
+}
+
 QWidget* TV2Status::NewThreadsTab() {
     auto* tab = new QWidget;
     auto* top = new QHBoxLayout;
@@ -120,13 +138,7 @@ QWidget* TV2Status::NewThreadsTab() {
     top->addWidget(threads_);
     top->addSpacing(12);
     top->addLayout(NewFigureRow(totals_), 1);
-    auto* buttons = new QHBoxLayout;
-    auto* quickPause = new QPushButton(QStringLiteral("Quick Pause"));
-    auto* pauseParse = new QPushButton(QStringLiteral("Pause && Parse"));
-    buttons->addWidget(quickPause);
-    buttons->addWidget(pauseParse);
-    buttons->addStretch();
-    buttons->addWidget(NewDetailsButton(QStringLiteral("Details >>")));
+    QHBoxLayout* buttons = NewPauseRow(&TDLEngine::PauseAll, &TDLEngine::PauseAndParseAll);
     threadsGrid_ = NewConnectionGrid(
         tab, {QStringLiteral("Site"), QStringLiteral("Attempt"), QStringLiteral("%"),
               QStringLiteral("File")},
@@ -139,12 +151,6 @@ QWidget* TV2Status::NewThreadsTab() {
     connect(threads_, &QSpinBox::valueChanged, this, [this](int count) {
         if (engine_) engine_->SetConnectionCount(count);
     });
-    connect(quickPause, &QPushButton::clicked, this, [this] {
-        if (engine_) engine_->PauseAll();
-    });
-    connect(pauseParse, &QPushButton::clicked, this, [this] {
-        if (engine_) engine_->PauseAndParseAll();
-    });
     return tab;
 }
 
@@ -156,13 +162,7 @@ QWidget* TV2Status::NewSitesTab() {
     siteCombo_->setMinimumContentsLength(16);
     siteCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     top->addWidget(siteCombo_, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* quickPause = new QPushButton(QStringLiteral("Quick Pause"));
-    auto* pauseParse = new QPushButton(QStringLiteral("Pause && Parse"));
-    buttons->addWidget(quickPause);
-    buttons->addWidget(pauseParse);
-    buttons->addStretch();
-    buttons->addWidget(NewDetailsButton(QStringLiteral("Details >>")));
+    QHBoxLayout* buttons = NewPauseRow(&TDLEngine::PauseShown, &TDLEngine::PauseAndParseShown);
     siteGrid_ = NewConnectionGrid(
         tab, {QStringLiteral("Attempt"), QStringLiteral("%"), QStringLiteral("File")}, {55, 40});
     auto* layout = new QVBoxLayout(tab);
@@ -173,12 +173,6 @@ QWidget* TV2Status::NewSitesTab() {
 
     connect(siteCombo_, &QComboBox::activated, this, [this](int index) {
         if (engine_) engine_->ShowSiteNamed(siteCombo_->itemText(index).toStdString());
-    });
-    connect(quickPause, &QPushButton::clicked, this, [this] {
-        if (engine_) engine_->PauseShown();
-    });
-    connect(pauseParse, &QPushButton::clicked, this, [this] {
-        if (engine_) engine_->PauseAndParseShown();
     });
     return tab;
 }

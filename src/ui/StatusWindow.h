@@ -22,6 +22,7 @@
 #include "engine/DLEngine.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -113,6 +114,8 @@ private:
     QWidget* NewListTab(QPlainTextEdit*& view, const QString& clearCaption,
                         const std::function<void()>& clear);
     QPushButton* NewDetailsButton(const QString& caption);
+    // The two pause buttons, calling these engine operations, and Details.
+    QHBoxLayout* NewPauseRow(void (TDLEngine::*quickPause)(), void (TDLEngine::*pauseAndParse)());
     void Changed();
     void Refresh();
     void AddLine(TDatedList& list, TTab tab, const std::string& text);
