@@ -109,7 +109,7 @@ void TSiteController::Shutdown() {
     shutDown_ = true;
     TLog::EventLog().Write("Starting FormDestroy");
     // Nothing was read before Start: writing now would replace the user's files.
-    if (started_) {
+    if (started_ && SaveOnShutdown) {
         SaveSitesFile();
         try {
             groups_->Save();
@@ -124,7 +124,7 @@ void TSiteController::Shutdown() {
         else
             dialup_->Forget();
     }
-    SaveGlobals();
+    if (SaveOnShutdown) SaveGlobals();
     TLog::EventLog().Write("Ending FormDestroy");
 }
 

@@ -200,6 +200,9 @@ public:
     bool CloseRequested = false;
     bool ShutdownRequested = false;
     TDateTime OnlineSince = 0;
+    // Off: Shutdown writes none of the data files (a session that only reads
+    // while another program owns the data folder).
+    bool SaveOnShutdown = true;
     int RunFileBase = 0;
 
     // Raised after the reactions to each finished site download, with what

@@ -4,6 +4,7 @@
 #include "app/SiteController.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
+#include "cli/DesktopHandOver.h"
 #include "cli/MirrorCommand.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/SettingsCommands.h"
@@ -14,6 +15,7 @@
 #include "dialup/NetworkManagerService.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
+#include "foundation/Logging.h"
 
 namespace quillon {
 namespace {
@@ -78,8 +80,31 @@ int RunProgram(const TCommandLine& line) {
         console.ErrorLine("quillon: " + problem);
         return ecFailed;
     }
+    // The desktop program, while it runs, owns the data folder and its lock.
+    const std::string desktop = OneInstanceSocketPath();
+    bool beside = false;
+    switch (DesktopShare(line.Command)) {
+        case TDesktopShare::HandOver:
+            if (HandOverArguments(desktop, DesktopArguments(line)) == THandOver::Handed) {
+                console.Line(kHandedOver + HandedOverText(line));
+                return ecDone;
+            }
+            break;
+        case TDesktopShare::ReadAlongside:
+            beside = InstanceAnswers(desktop);
+            break;
+        case TDesktopShare::Refuse:
+            if (InstanceAnswers(desktop)) {
+                console.ErrorLine(std::string("quillon: ") + kDesktopOwnsTheSites);
+                return ecFailed;
+            }
+            break;
+    }
     TDataFolderLock lock;
-    if (const std::string problem = lock.Take(); !problem.empty()) {
+    if (beside) {
+        // Its event log is left alone, and nothing is written back.
+        TLog::EventLog().SetFile("");
+    } else if (const std::string problem = lock.Take(); !problem.empty()) {
         console.ErrorLine("quillon: " + problem);
         return ecFailed;
     }
@@ -88,6 +113,7 @@ int RunProgram(const TCommandLine& line) {
     TProgressDisplay display(console);
     const auto dialupService = TNetworkManagerService::OnSystemBus();
     TSiteController controller(ui, &display, &ui, dialupService.get());
+    controller.SaveOnShutdown = !beside;
     TCliSession cliSession(controller, ui, display, console);
     session = &cliSession;
     int code = ecDone;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QUrl>
 
+#include "app/OneInstance.h"
 #include "app/ProgramStart.h"
 #include "app/SiteController.h"
 #include "dialup/NetworkManagerService.h"
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
         ui.ShowError(problem);
         return 1;
     }
+    // A second start hands its arguments to the running program and ends.
+    TOneInstance instance;
+    if (instance.Start(TInstanceArguments(argv + 1, argv + argc)) ==
+        TOneInstance::TStart::HandedOver)
+        return 0;
     TDataFolderLock lock;
     if (problem = lock.Take(); !problem.empty()) {
         ui.ShowError(problem);
