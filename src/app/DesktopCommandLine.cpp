@@ -30,12 +30,12 @@ TDesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& argu
         } else if (SameOption(argument, "-command") || SameOption(argument, "-download")) {
             const bool command = SameOption(argument, "-command");
             if (i + 1 == arguments.size()) {
-                line.Steps.push_back({TDesktopOption::Error,
-                                      command ? "\"-command\" needs the command to run"
-                                              : "\"-download\" needs a site or group name"});
+                line.Steps.push_back(
+                    {TDesktopOption::Error, command ? "\"-command\" needs the command to run"
+                                                    : "\"-download\" needs a site or group name"});
             } else {
-                line.Steps.push_back({command ? TDesktopOption::Command : TDesktopOption::Download,
-                                      arguments[++i]});
+                line.Steps.push_back(
+                    {command ? TDesktopOption::Command : TDesktopOption::Download, arguments[++i]});
             }
         }
     }

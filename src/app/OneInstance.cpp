@@ -32,7 +32,8 @@ QByteArray Encode(const TInstanceArguments& arguments) {
     stream << quint32(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string& argument = arguments[i];
-        stream << QByteArray(argument.data(), qsizetype(std::min(argument.size(), kHandOverLength)));
+        stream << QByteArray(argument.data(),
+                             qsizetype(std::min(argument.size(), kHandOverLength)));
     }
     return data;
 }
@@ -67,8 +68,7 @@ bool WaitForByte(QLocalSocket& socket, char expected, std::chrono::milliseconds 
 
 enum class TReach { Answered, NotRunning, NoAnswer };
 
-TReach Reach(QLocalSocket& socket, const std::string& socketPath,
-             std::chrono::milliseconds wait) {
+TReach Reach(QLocalSocket& socket, const std::string& socketPath, std::chrono::milliseconds wait) {
     socket.connectToServer(QString::fromStdString(socketPath));
     if (!socket.waitForConnected(int(wait.count()))) {
         const auto error = socket.error();
@@ -118,7 +118,9 @@ TOneInstance::TOneInstance(std::string socketPath, std::chrono::milliseconds wai
 
 TOneInstance::~TOneInstance() = default;
 
-bool TOneInstance::Listening() const { return server_ != nullptr && server_->isListening(); }
+bool TOneInstance::Listening() const {
+    return server_ != nullptr && server_->isListening();
+}
 
 TOneInstance::TStart TOneInstance::Start(const TInstanceArguments& arguments) {
     THandOver handOver = HandOverArguments(socketPath_, arguments, wait_);
@@ -149,8 +151,7 @@ bool TOneInstance::Listen() {
     }
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
         while (QLocalSocket* caller = server_->nextPendingConnection()) {
-            QObject::connect(caller, &QLocalSocket::disconnected, caller,
-                             &QObject::deleteLater);
+            QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
             QObject::connect(caller, &QLocalSocket::readyRead, caller, [this, caller] {
                 TInstanceArguments arguments;
                 switch (Decode(*caller, arguments)) {

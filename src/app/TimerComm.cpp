@@ -52,10 +52,11 @@ void TTimerComm::RegisterRunAtStartup() const {
         "Type=Application\n"
         "Name=Marlowe Pro\n"
         "Comment=Runs scheduled website downloads in the background\n"
-        "Exec=" + program + " -hidden\n"
         "Icon=marlowe\n"
         "Terminal=false\n"
-        "X-GNOME-Autostart-enabled=true\n";
+        "X-GNOME-Autostart-enabled=true\n"
+        "Exec=" +
+        program + " -hidden\n";
     entry.write(text.data(), qint64(text.size()));
     if (!entry.commit()) throw Exception(kRunAtStartupInstallError);
 }

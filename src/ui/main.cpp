@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QUrl>
+#include <memory>
 
 #include "app/OneInstance.h"
 #include "app/ProgramStart.h"
@@ -27,12 +28,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A second start hands its arguments to the running program and ends.
-    TOneInstance instance;
-    if (instance.Start(TInstanceArguments(argv + 1, argv + argc)) ==
+    auto instance = std::make_unique<TOneInstance>();
+    if (instance->Start(TInstanceArguments(argv + 1, argv + argc)) ==
         TOneInstance::TStart::HandedOver)
         return 0;
     TDataFolderLock lock;
     if (problem = lock.Take(); !problem.empty()) {
+        instance.reset();  // nothing may be handed to a program that is ending
         ui.ShowError(problem);
         return 1;
     }

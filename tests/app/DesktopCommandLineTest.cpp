@@ -26,7 +26,10 @@ TEST(DesktopCommandLine, ReadsTheStartModeThenEveryOptionInOrder) {
         {"options in order",
          {"-hidden", "-download", "My Site", "-Command", "app://go?1", "-CLOSE", "-forceclose"},
          true,
-         {{O::Download, "My Site"}, {O::Command, "app://go?1"}, {O::Close, ""}, {O::ForceClose, ""}}},
+         {{O::Download, "My Site"},
+          {O::Command, "app://go?1"},
+          {O::Close, ""},
+          {O::ForceClose, ""}}},
         // A value is taken as it is, even when it looks like an option.
         {"value like an option", {"", "-download", "-close"}, false, {{O::Download, "-close"}}},
         {"unknown ones left out", {"", "-what", "-schedule", "more"}, false, {{O::Schedule, ""}}},
@@ -34,7 +37,9 @@ TEST(DesktopCommandLine, ReadsTheStartModeThenEveryOptionInOrder) {
          {"-hidden", "-schedule", "-download"},
          true,
          {{O::Schedule, ""}, {O::Error, "\"-download\" needs a site or group name"}}},
-        {"command without text", {"", "-command"}, false,
+        {"command without text",
+         {"", "-command"},
+         false,
          {{O::Error, "\"-command\" needs the command to run"}}},
     };
     for (const TCase& c : cases) {

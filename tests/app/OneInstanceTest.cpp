@@ -91,7 +91,8 @@ TEST_F(OneInstanceTest, OfTwoStartsAtOnceOneListensAndTheOtherHandsOver) {
     const bool oneListens = one.Out().find("listening") != std::string::npos;
     Peer& listener = oneListens ? one : two;
     Peer& handing = oneListens ? two : one;
-    EXPECT_EQ(listener.Out(), std::string("first\nlistening\nreceived 1\n") + (oneListens ? "two\n" : "one\n"));
+    EXPECT_EQ(listener.Out(),
+              std::string("first\nlistening\nreceived 1\n") + (oneListens ? "two\n" : "one\n"));
     EXPECT_TRUE(handing.Ended());
     EXPECT_EQ(handing.Out(), "handed over\n");
 }

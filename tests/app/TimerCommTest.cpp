@@ -41,17 +41,17 @@ TEST_F(TimerCommTest, AnOddProgramPathIsQuotedForTheExecKey) {
 TEST_F(TimerCommTest, FailuresRaiseTheirTexts) {
     // A path that no Exec key can hold.
     testing::ExpectError([] { TTimerComm("/bin/mar\nlowe").RegisterRunAtStartup(); },
-                      kRunAtStartupInstallError);
+                         kRunAtStartupInstallError);
     EXPECT_FALSE(std::filesystem::exists(entry_));
     // The autostart folder cannot be made where a file is.
     home_.Write("config/autostart", "a file");
     testing::ExpectError([] { TTimerComm("/bin/marlowe").RegisterRunAtStartup(); },
-                      kRunAtStartupInstallError);
+                         kRunAtStartupInstallError);
     std::filesystem::remove(home_.Path("config/autostart"));
     // An entry that is a folder with contents cannot be removed.
     home_.Write("config/autostart/marlowe.desktop/keep", "x");
     testing::ExpectError([] { TTimerComm("/bin/marlowe").RemoveRunAtStartup(); },
-                      kRunAtStartupRemoveError);
+                         kRunAtStartupRemoveError);
 }
 
 TEST_F(TimerCommTest, TheEntryIsKeptWhileTheTrayIconOrAPendingScheduleNeedsIt) {
@@ -60,7 +60,7 @@ TEST_F(TimerCommTest, TheEntryIsKeptWhileTheTrayIconOrAPendingScheduleNeedsIt) {
         TDateTime Next;
         bool Wanted;
     } const cases[] = {
-        {false, true, 0, false},     {true, false, 0, true},  {false, true, 46000.5, true},
+        {false, true, 0, false},        {true, false, 0, true},      {false, true, 46000.5, true},
         {false, false, 46000.5, false}, {true, true, 46000.5, true},
     };
     const TTimerComm timer("/bin/marlowe");

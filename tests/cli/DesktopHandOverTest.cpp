@@ -24,9 +24,8 @@ protected:
 
     // A program listening as the running desktop program does.
     std::unique_ptr<test::InstancePeer> StartDesktop() {
-        auto desktop =
-            std::make_unique<test::InstancePeer>(home_.Path("home/run/Brackwater Marlowe"),
-                                                 std::vector<std::string>{});
+        auto desktop = std::make_unique<test::InstancePeer>(
+            home_.Path("home/run/Brackwater Marlowe"), std::vector<std::string>{});
         EXPECT_TRUE(desktop->Says("listening"));
         return desktop;
     }

@@ -40,7 +40,9 @@ public:
     bool Says(const std::string& text) {
         return RunLoopUntil([&] { return Out().find(text) != std::string::npos; });
     }
-    bool Ended() { return RunLoopUntil([&] { return process_.state() == QProcess::NotRunning; }); }
+    bool Ended() {
+        return RunLoopUntil([&] { return process_.state() == QProcess::NotRunning; });
+    }
     int ExitCode() const { return process_.exitCode(); }
     // Ends it as a crash would, leaving its socket file behind.
     void KillHard() {
