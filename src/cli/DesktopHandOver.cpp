@@ -26,6 +26,10 @@ TInstanceArguments DesktopArguments(const TCommandLine& line) {
     return {"-hidden", "-download", line.Arguments.at(0)};
 }
 
+bool HasRunOptions(const TCommandLine& line) {
+    return line.Run.UserAgent || line.Run.CACertificate;
+}
+
 std::string HandedOverText(const TCommandLine& line) {
     switch (line.Command) {
         case TCliCommand::Schedule:

@@ -85,6 +85,13 @@ int RunProgram(const TCommandLine& line) {
     bool beside = false;
     switch (DesktopShare(line.Command)) {
         case TDesktopShare::HandOver:
+            if (HasRunOptions(line)) {
+                if (InstanceAnswers(desktop)) {
+                    console.ErrorLine(std::string("quillon: ") + kRunOptionsStayHere);
+                    return ecFailed;
+                }
+                break;
+            }
             if (HandOverArguments(desktop, DesktopArguments(line)) == THandOver::Handed) {
                 console.Line(kHandedOver + HandedOverText(line));
                 return ecDone;

@@ -56,7 +56,7 @@ TEST_F(DesktopHandOverTest, DownloadsUpdatesAndScheduleChecksAreHandedToTheDeskt
     EXPECT_TRUE(site_.Requested().empty());
 }
 
-TEST_F(DesktopHandOverTest, ChangesToTheSiteListWaitUntilTheDesktopProgramEnds) {
+TEST_F(DesktopHandOverTest, ChangesToTheSiteListAndRunOptionsWaitUntilTheDesktopProgramEnds) {
     const std::string sitesBefore = testing::FileText(DataFile("Sites.dat"));
     {
         const auto desktop = StartDesktop();
@@ -68,6 +68,10 @@ TEST_F(DesktopHandOverTest, ChangesToTheSiteListWaitUntilTheDesktopProgramEnds) 
             EXPECT_EQ(run.ExitCode, 4) << arguments[0];
             EXPECT_EQ(run.Err, std::string("quillon: ") + kDesktopOwnsTheSites + "\n");
         }
+        // A run option cannot travel with a hand-over.
+        const test::TRun run = Run({"update", "Docs", "--user-agent", "Probe/1"});
+        EXPECT_EQ(run.ExitCode, 4);
+        EXPECT_EQ(run.Err, std::string("quillon: ") + kRunOptionsStayHere + "\n");
         EXPECT_EQ(testing::FileText(DataFile("Sites.dat")), sitesBefore);
         EXPECT_EQ(desktop->Out(), "first\nlistening\n");
     }
