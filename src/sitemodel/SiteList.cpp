@@ -59,6 +59,8 @@ TSite& TSiteList::NewSite() {
     TSite& site = *sites_.emplace_back(std::make_unique<TSite>(TakeSiteNumber()));
     site.SetScheduleList(schedules_);
     site.OnChange = [this](TSite& changed) {
+        siteTree_.SiteChanged(changed);
+        groupTree_.SiteChanged(changed);
         if (OnSiteChanged) OnSiteChanged(*this, changed);
     };
     return site;

@@ -140,11 +140,60 @@ TTreeNode& TSiteTree::InsertScheduleNode(TTreeNode* parent, std::string name, in
     return Insert(parent, std::move(node));
 }
 
+std::size_t TSiteTree::SortedPlace(const TTreeNode& holder, const TTreeNode& node) {
+    const int rank = Rank(node.Kind());
+    std::size_t place = 0;
+    for (const auto& child : holder.children_) {
+        if (child.get() == &node) continue;
+        if (GoesAfter(*child, rank, node.Name())) break;
+        ++place;
+    }
+    return place;
+}
+
+void TSiteTree::Place(TTreeNode& node, TTreeNode& holder) {
+    const std::size_t place = SortedPlace(holder, node);
+    const bool sameHolder = node.holder_ == &holder;
+    const auto from = static_cast<std::size_t>(node.index_);
+    if (sameHolder && place == from) return;
+    // The row the node goes before, counted with the node still in place.
+    const std::size_t before = sameHolder && place > from ? place + 1 : place;
+    TTreeNode* toParent = holder.holder_ ? &holder : nullptr;
+    if (listener_) listener_->BeginMove(node.Parent(), node.index_, toParent, static_cast<int>(before));
+    TTreeNode& oldHolder = *node.holder_;
+    std::unique_ptr<TTreeNode> moving = std::move(oldHolder.children_[from]);
+    oldHolder.children_.erase(oldHolder.children_.begin() + static_cast<std::ptrdiff_t>(from));
+    Renumber(oldHolder, from);
+    moving->holder_ = &holder;
+    holder.children_.insert(holder.children_.begin() + static_cast<std::ptrdiff_t>(place),
+                            std::move(moving));
+    Renumber(holder, 0);
+    if (listener_) listener_->EndMove();
+}
+
 bool TSiteTree::MoveTo(TTreeNode& node, TTreeNode* parent) {
     if (node.tree_ != this || (parent && (parent->tree_ != this || parent->IsInside(node))))
         return false;
-    Insert(parent, Detach(node));
+    Place(node, Holder(parent));
     return true;
+}
+
+void TSiteTree::Rename(TTreeNode& node, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '#');
+    node.name_ = std::move(name);
+    Place(node, *node.holder_);
+    if (listener_) listener_->NodeChanged(node);
+}
+
+void TSiteTree::SiteChanged(const TSite& site) {
+    std::vector<TTreeNode*> nodes;
+    for (TTreeNode* node = First(); node; node = Next(*node)) {
+        if (node->site_ == &site) nodes.push_back(node);
+    }
+    for (TTreeNode* node : nodes) {
+        Place(*node, *node->holder_);
+        if (listener_) listener_->NodeChanged(*node);
+    }
 }
 
 void TSiteTree::Remove(TTreeNode& node) {

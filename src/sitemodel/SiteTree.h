@@ -72,9 +72,11 @@ private:
     std::string localFile_;
 };
 
-// Told about every change of a tree's structure, before and after it, with
-// the parent (nullptr: the top level) and the row; the shape of a Qt item
-// model's begin/end calls. A moved node is removed, then inserted.
+// Told about every change of a tree, before and after it, with the parent
+// (nullptr: the top level) and the row; the shape of a Qt item model's
+// begin/end calls. A move names the row the node goes before, counted while
+// the node is still in its old place (so it is never the node's own row or
+// the one after it: a node that keeps its place is not reported as moved).
 class TTreeListener {
 public:
     virtual ~TTreeListener() = default;
@@ -82,6 +84,11 @@ public:
     virtual void EndInsert() {}
     virtual void BeginRemove(TTreeNode* /*parent*/, int /*index*/) {}
     virtual void EndRemove() {}
+    virtual void BeginMove(TTreeNode* /*fromParent*/, int /*fromIndex*/, TTreeNode* /*toParent*/,
+                           int /*toIndex*/) {}
+    virtual void EndMove() {}
+    // The node's text (or its site's fields) changed.
+    virtual void NodeChanged(TTreeNode& /*node*/) {}
     virtual void BeginReset() {}
     virtual void EndReset() {}
 };
@@ -124,6 +131,12 @@ public:
     bool MoveTo(TTreeNode& node, TTreeNode* parent);
     // Frees node and everything below it.
     void Remove(TTreeNode& node);
+    // A new name for a category node ("\\" becomes "#"); the node moves to
+    // its sorted place among its siblings.
+    void Rename(TTreeNode& node, std::string name);
+    // The site's name or another field changed: every node of the site is
+    // reported changed, and moved to its sorted place when its name moved it.
+    void SiteChanged(const TSite& site);
     void Clear();
 
     // The first node, depth first, whose payload is the site; nullptr if none.
@@ -136,6 +149,10 @@ private:
     std::unique_ptr<TTreeNode> Detach(TTreeNode& node);
     // Gives the holder's children from position from onwards their positions.
     static void Renumber(TTreeNode& holder, std::size_t from);
+    // Where node belongs among the children of holder, node itself left out.
+    static std::size_t SortedPlace(const TTreeNode& holder, const TTreeNode& node);
+    // Moves node to its sorted place under holder, with the move notices.
+    void Place(TTreeNode& node, TTreeNode& holder);
 
     std::unique_ptr<TTreeNode> top_;  // hidden; its children are the top-level nodes
     TTreeListener* listener_ = nullptr;

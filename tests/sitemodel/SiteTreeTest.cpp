@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sitemodel/Site.h"
+#include "sitemodel/SiteList.h"
 
 namespace quillon {
 namespace {
@@ -86,6 +87,13 @@ public:
         last_ = parent;
     }
     void EndRemove() override { Log("-end", last_, -1); }
+    void BeginMove(TTreeNode* from, int fromIndex, TTreeNode* to, int toIndex) override {
+        Log("> " + (from ? from->Name() : std::string("top")) + "@" + std::to_string(fromIndex) +
+                " to",
+            to, toIndex);
+    }
+    void EndMove() override { calls.push_back(">end"); }
+    void NodeChanged(TTreeNode& node) override { calls.push_back("changed " + node.Name()); }
     void BeginReset() override { calls.push_back("reset " + std::to_string(tree_.TopCount())); }
     void EndReset() override { calls.push_back("reset end " + std::to_string(tree_.TopCount())); }
 
@@ -127,9 +135,46 @@ TEST(SiteTree, MoveKeepsNodesAndTellsTheListenerLikeAView) {
     tree.Clear();
     tree.SetListener(nullptr);
     EXPECT_EQ(listener.calls,
-              (std::vector<std::string>{"- Sites@0 n=2", "-end Sites n=1", "+ Kids@0 n=0",
-                                        "+end Kids n=1", "- Business@0 n=1", "-end Business n=0",
-                                        "reset 1", "reset end 0"}));
+              (std::vector<std::string>{"> Sites@0 to Kids@0 n=0", ">end", "- Business@0 n=1",
+                                        "-end Business n=0", "reset 1", "reset end 0"}));
+}
+
+// A rename or a site's new name moves the node among its siblings with one
+// move notice counted the way a view counts (the row it goes before, the node
+// still in place); a node that keeps its place is only reported changed.
+TEST(SiteTree, RenamesMoveNodesToTheirSortedPlace) {
+    TSiteList list;
+    TSiteTree& tree = list.SiteTree();
+    TTreeNode& root = tree.InsertCategory(nullptr, "Sites");
+    TTreeNode& apples = tree.InsertCategory(&root, "Apples");
+    tree.InsertCategory(&root, "Kiwis");
+    TTreeNode& plums = tree.InsertCategory(&root, "Plums");
+    TSite& site = list.NewSite();
+    site.SetName("Beta");
+    TTreeNode& beta = tree.InsertSite(&root, site);
+    TSite& other = list.NewSite();
+    other.SetName("Gamma");
+    tree.InsertSite(&root, other);
+    RecordingListener listener(tree);
+    tree.SetListener(&listener);
+
+    tree.Rename(apples, "Zebra\\Stripes");  // down: goes before the first site, row 3
+    tree.Rename(plums, "Aardvarks");        // up: to the front
+    tree.Rename(plums, "Aardvarks 2");      // stays where it is
+    site.SetName("Omega");                  // after Gamma
+    tree.SetListener(nullptr);
+
+    EXPECT_EQ(apples.Name(), "Zebra#Stripes");
+    std::vector<std::string> names;
+    for (int i = 0; i < root.Count(); ++i) names.push_back(root.Child(i).Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Aardvarks 2", "Kiwis", "Zebra#Stripes", "Gamma",
+                                               "Omega"}));
+    EXPECT_EQ(beta.Index(), 4);
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"> Sites@0 to Sites@3 n=5", ">end",
+                                        "changed Zebra#Stripes", "> Sites@1 to Sites@0 n=5",
+                                        ">end", "changed Aardvarks", "changed Aardvarks 2",
+                                        "> Sites@3 to Sites@5 n=5", ">end", "changed Omega"}));
 }
 
 }  // namespace
