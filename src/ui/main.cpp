@@ -1,5 +1,5 @@
 #include <QApplication>
-#include <QUrl>
+#include <QTimer>
 #include <memory>
 
 #include "app/OneInstance.h"
@@ -7,10 +7,12 @@
 #include "app/SiteController.h"
 #include "dialup/NetworkManagerService.h"
 #include "foundation/Globals.h"
+#include "foundation/Logging.h"
 #include "ui/AppScheme.h"
-#include "ui/BrowserWindow.h"
-#include "ui/MessageBoxUi.h"
-#include "ui/StartPage.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowUi.h"
+#include "ui/StatusWindow.h"
+#include "ui/WelcomeDialog.h"
 
 int main(int argc, char** argv) {
     using namespace quillon;
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(QUILLON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("marlowe"));
 
-    TMessageBoxUi ui;
+    TMainWindowUi ui;
     SetSettingsErrorHandler([&ui](const std::string& message) { ui.ShowError(message); });
     std::string problem = StartProgramData();
     if (!problem.empty()) {
@@ -40,18 +42,30 @@ int main(int argc, char** argv) {
     }
 
     const auto dialupService = TNetworkManagerService::OnSystemBus();
-    TSiteController controller(ui, nullptr, nullptr, dialupService.get());
-    controller.Start();
-    TBrowserWindow window(
-        [&controller](bool dark) {
-            return StartPageHtml(StartPageSites(controller.Sites()), dark);
-        },
-        QUrl::fromLocalFile(QString::fromStdString(ProgramFolders().DataFolder)));
-    ui.SetParent(&window);
-    window.resize(1280, 800);
-    window.show();
-    window.ShowStartPage();
-    const int code = QApplication::exec();
+    TV2Status status(ProgramFolders().DataFolder);
+    TSiteController controller(ui, &status, nullptr, dialupService.get());
+    const TSitesLoadResult loaded = controller.Start();
+    int code = 0;
+    {
+        TMainWindow window(controller, ui, status);
+        status.LoadLists();
+        // A second start's arguments: handled, and the window shown in every case.
+        instance->OnInstanceStarted = [&window](const TInstanceArguments& arguments) {
+            QStringList list;
+            for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+            window.HandleCommandLine(list);
+            window.ShowWindow();
+        };
+        window.HandleCommandLine(QApplication::arguments().mid(1));
+        if (loaded.CreatedDefaults) {
+            TWelcome welcome(Settings(), &window);
+            welcome.exec();
+        }
+        TLog::EventLog().Write("Starting");
+        QTimer::singleShot(0, &window, [&window] { window.SetRunning(); });
+        code = QApplication::exec();
+        instance->OnInstanceStarted = nullptr;
+    }
     controller.Shutdown();
     SetSettingsErrorHandler({});
     return code;

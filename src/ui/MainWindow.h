@@ -1,0 +1,179 @@
+#pragma once
+
+// TMainForm, the program's main window: the site tree and the group tree on
+// the left, the panel with its tool bar on the right, the menus, the tray
+// icon, and the start-up, idle and shut-down steps around the site
+// controller. What an action does to sites is the controller's; the window
+// shows, asks and routes. Main thread only.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/MainButtons.h"
+#include "app/MainLayout.h"
+#include "app/NewSiteKind.h"
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+
+namespace quillon {
+
+class TCommand;
+class TGrabberManager;
+class TInAppRSS;
+class TMainWindowUi;
+class TMetaManager;
+class TPanelBack;
+class TSite;
+class TSiteController;
+class TSiteTreeModel;
+class TTreeNode;
+class TV2Status;
+
+// The window's actions, named after what they do.
+struct TMainActions {
+    QAction *AddSite, *AddAdvanced, *AddCopySite, *AddSinglePage, *AddMultiPages, *AddFormFilling,
+        *MultiAdd, *NewCategory;
+    QAction *Preferences, *Delete, *Go, *ActionStrip, *ActionUpdate, *ActionContinue, *ActionNone;
+    QAction *Pause, *PauseAll, *Browse, *Explore, *WhatsNew, *ViewReport, *Exit;
+    QAction *Import, *ReParse, *Repair, *OpenSite, *OpenSites;
+    QAction *ResumePaused, *Automatic, *ViewPaused, *ViewQueued, *StatusWindow;
+    QAction *Options, *Disconnect, *EditUpdates;
+    QAction *HelpContents, *Support, *About;
+    QAction *Back, *Forward, *PreviousSite, *NextSite, *Stop, *Refresh, *Home, *Print, *Next,
+        *Previous;
+};
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The controller must have been started; it, the ui and the status window
+    // (the controller's engine observer) must outlive the window.
+    TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Status& status,
+                QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // The program's arguments (or a second start's): the first is the start
+    // mode ("-hidden" keeps the window hidden); then "-download NAME" starts
+    // those sites unattended.
+    void HandleCommandLine(const QStringList& arguments);
+    // Restores the saved place and shows the window (the first show builds
+    // the panel and starts the timers), with the status window when asked.
+    void ShowWindow();
+    // Set by the program just before its event loop runs; idle work waits
+    // for it.
+    void SetRunning();
+
+    // Powers the computer off at the end of a scheduled run that asks for it.
+    std::function<void()> PowerOff;
+    // The site wizard is shown modally; tests replace the runner.
+    std::function<int(QDialog&)> RunDialog;
+
+    // The node last selected in the visible tree, and the current site (the
+    // Sites grid's, else the node's).
+    TTreeNode* CurrentNode() const;
+    TSite* CurrentSite() const;
+
+    const TMainActions& Actions() const { return actions_; }
+    QTreeView& SiteView() const { return *siteView_; }
+    QTreeView& GroupView() const { return *groupView_; }
+    QTabWidget& TreePages() const { return *treePages_; }
+    TSiteTreeModel& SiteModel() const { return *siteModel_; }
+    TPanelBack* Panel() const { return panel_; }
+    QSystemTrayIcon* Tray() const { return tray_; }
+    QMenu& SiteTreeMenu() const { return *siteTreeMenu_; }
+    QMenu& GroupTreeMenu() const { return *groupTreeMenu_; }
+    QSplitter& Splitter() const { return *splitter_; }
+
+    // State the idle pass and the tray read.
+    bool ScheduledStart = false;
+    bool ExitRequested = false;
+
+    // The actions, also reached through the menus.
+    void SetButtons();
+    void AddSite(TTreeNode* category, const std::string& address, TCommand* command,
+                 TNewSiteKind kind);
+    void SiteProperties(TSite* site);
+    void DeleteNode(TTreeNode* node);
+    void Download();
+    void NewCategory(const std::string& name);
+    void SelectNode(TTreeNode* node);
+
+    // Where the window keeps its layout: the data folder's "Globals.dat".
+    void SaveLayout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildTrees();
+    void BuildTray();
+    void FirstShow();
+    void ArmIdle();
+    void IdlePass();
+    void TreeContextMenu(QTreeView& view, const QPoint& at);
+    void NodeSelected(QTreeView& view);
+    void ClipboardChanged();
+    // Runs work, routing an exception as the program routes them.
+    void Guarded(const std::function<void()>& work);
+    void RegisterCommands();
+    void HandleCommand(TCommand& command, std::string& result, bool& handled);
+    void OpenWithDesktop(const std::string& path, const std::string& failure);
+    void SetSiteAction(int action);
+    void Import();
+    void ReProcess(bool repair);
+    void ShowOptions();
+    void EditUpdateGroups();
+    void OpenSiteFolder(bool all);
+    void ViewPaused();
+    void SelectSite(TSite& site);
+    bool TrayAvailable() const;
+    void ApplyTraySetting();
+
+    TSiteController& controller_;
+    TMainWindowUi& ui_;
+    TV2Status& status_;
+    TMainActions actions_{};
+    QTabWidget* treePages_ = nullptr;
+    QTreeView* siteView_ = nullptr;
+    QTreeView* groupView_ = nullptr;
+    TSiteTreeModel* siteModel_ = nullptr;
+    TSiteTreeModel* groupModel_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    TPanelBack* panel_ = nullptr;
+    QMenu* siteTreeMenu_ = nullptr;
+    QMenu* groupTreeMenu_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::unique_ptr<TMetaManager> metaManager_;
+    std::unique_ptr<TGrabberManager> grabber_;
+    std::unique_ptr<TInAppRSS> news_;
+    TMainLayout layout_;
+    QTimer idle_;
+    bool windowInitialised_ = false;
+    bool firstIdlePending_ = true;
+    bool running_ = false;
+    bool showing_ = false;
+    bool droppedPending_ = false;
+    std::string droppedURL_;
+    TTreeNode* droppedNode_ = nullptr;
+    std::string clipboardURL_;
+    QStringList commandLine_;
+    int commandHandler_ = 0;
+};
+
+}  // namespace quillon
