@@ -327,9 +327,9 @@ void TMainWindow::AddSite(TTreeNode* category, const std::string& address, TComm
     }
     controller_.PlaceNewSite(site, category);
     SelectSite(site);
-    SetButtons();
     SaveLayout();
     controller_.ApplyOneOffSchedule(site);
+    SetButtons();
 }
 
 void TMainWindow::SiteProperties(TSite* site) {
