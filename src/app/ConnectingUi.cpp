@@ -1,5 +1,7 @@
 #include "app/ConnectingUi.h"
 
+#include <utility>
+
 namespace quillon {
 
 TConnectingPrompts::TAnswer TConnectingUi::Ask(const std::string& question) {
@@ -18,8 +20,16 @@ void TConnectingUi::ShowMessage(const std::string& text) {
     ui_.ShowError(text);
 }
 
-void TConnectingUi::ShowProgress(const std::string& line) {
-    ui_.StatusMessage(line);
+void TConnectingUi::OpenWindow(std::function<void()> cancel) {
+    ui_.OpenConnecting(std::move(cancel));
+}
+
+void TConnectingUi::ShowProgress(TLine line, const std::string& text) {
+    ui_.ConnectingLine(line, text);
+}
+
+void TConnectingUi::CloseWindow() {
+    ui_.CloseConnecting();
 }
 
 }  // namespace quillon

@@ -1,8 +1,7 @@
 #pragma once
 
-// TConnectingUi: the connecting window's questions, message boxes and
-// progress lines through the controller's user interface (progress goes to
-// the status messages).
+// TConnectingUi: the connecting window, its questions and message boxes
+// through the controller's user interface.
 
 #include "app/UserInterface.h"
 #include "dialup/Connecting.h"
@@ -15,7 +14,9 @@ public:
 
     TAnswer Ask(const std::string& question) override;
     void ShowMessage(const std::string& text) override;
-    void ShowProgress(const std::string& line) override;
+    void OpenWindow(std::function<void()> cancel) override;
+    void ShowProgress(TLine line, const std::string& text) override;
+    void CloseWindow() override;
 
 private:
     TUserInterface& ui_;

@@ -124,7 +124,12 @@ void TSiteController::Shutdown() {
         else
             dialup_->Forget();
     }
-    if (SaveOnShutdown) SaveGlobals();
+    if (SaveOnShutdown) {
+        // A UseDialup turned off for want of a service holds for this run only.
+        if (dialupOffForRun_) Settings().UseDialup = true;
+        SaveGlobals();
+        if (dialupOffForRun_) Settings().UseDialup = false;
+    }
     TLog::EventLog().Write("Ending FormDestroy");
 }
 

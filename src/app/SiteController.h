@@ -24,9 +24,9 @@
 #include "app/PasswordKeyring.h"
 #include "app/SiteOutcome.h"
 #include "app/SitePasswords.h"
-#include "engine/ActiveList.h"
 #include "dialup/Connecting.h"
 #include "dialup/DialupService.h"
+#include "engine/ActiveList.h"
 #include "engine/DLEngine.h"
 #include "foundation/DateTime.h"
 #include "postprocess/ReProcess.h"
@@ -183,7 +183,8 @@ public:
 
     // Dial-up in use: the UseDialup setting with a dial-up service.
     bool DialupOn() const;
-    // Without a dial-up service UseDialup is turned off, and this says why
+    // Without a dial-up service UseDialup is turned off for this run (the
+    // settings file keeps it on), and this says why
     // (for the options window); empty otherwise.
     const std::string& DialupOffReason() const { return dialupOffReason_; }
     // The program's dial-up component (null without a service).
@@ -278,6 +279,9 @@ private:
     std::unique_ptr<TConnectingUi> connectingUi_;
     std::unique_ptr<TConnecting> connecting_;
     std::string dialupOffReason_;
+    // UseDialup was turned off for want of a service: the user's choice is
+    // what "Globals.dat" keeps.
+    bool dialupOffForRun_ = false;
     bool reconnecting_ = false;
     bool hangingUp_ = false;
     // Destroyed first: no queued call or tick reaches a controller that is

@@ -23,17 +23,18 @@ bool TSiteController::DialupOn() const {
 void TSiteController::CheckDialupSettings() {
     TSettings& settings = Settings();
     if (!dialup_ || !dialup_->Available()) {
-        dialupOffReason_ = dialup_ ? dialup_->Reason() : "No dial-up service";
+        dialupOffReason_ = dialup_ ? dialup_->Reason() : kNoDialupService;
         if (settings.UseDialup) {
             settings.UseDialup = false;
+            dialupOffForRun_ = true;
             TLog::EventLog().Write("Dial up turned off: " + dialupOffReason_);
         }
         return;
     }
     dialupOffReason_.clear();
     if (!settings.UseDialup) return;
-    const std::string message = CheckConnectionSetting(dialup_->RefreshEntries(),
-                                                       settings.Connection);
+    const std::string message =
+        CheckConnectionSetting(dialup_->RefreshEntries(), settings.Connection);
     if (!message.empty()) ui_.ShowWarning(message);
 }
 

@@ -5,7 +5,10 @@
 // line answers on the terminal. The controller never asks during an
 // unattended run: its outcomes then go to the status messages only.
 
+#include <functional>
 #include <string>
+
+#include "dialup/ConnectingLine.h"
 
 namespace quillon {
 
@@ -26,6 +29,16 @@ public:
     virtual void ErrorListMessage(const std::string& text) = 0;
     // The status window is told whether any site download is running.
     virtual void DownloadingChanged(bool running) = 0;
+
+    // The connecting window, open while a dial-up connection is being made,
+    // with its lines as they change; its Cancel button calls cancel. Without
+    // a window the lines are status messages.
+    virtual void OpenConnecting(std::function<void()> cancel) { (void)cancel; }
+    virtual void ConnectingLine(TConnectingLine line, const std::string& text) {
+        (void)line;
+        StatusMessage(text);
+    }
+    virtual void CloseConnecting() {}
 };
 
 }  // namespace quillon

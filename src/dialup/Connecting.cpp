@@ -69,16 +69,19 @@ TConnectResult TConnecting::Dial(const std::string& entry, bool checkExisting) {
         busy_ = false;
         return result_ = existing;
     }
-    prompts_.ShowProgress("Connecting to " + entry);
-    prompts_.ShowProgress("Openning connection");
+    using TLine = TConnectingPrompts::TLine;
+    prompts_.OpenWindow([this] { Cancel(); });
+    prompts_.ShowProgress(TLine::Caption, "Connecting to " + entry);
+    prompts_.ShowProgress(TLine::Status, "Openning connection");
     result_ = TConnectResult::Failed;
     end_ = TEnd::None;
     while (end_ != TEnd::Ok && !userCancelled_ && attempt_ <= kMaxAttempts) {
-        prompts_.ShowProgress("Attempt " + std::to_string(attempt_) + " of " +
-                              std::to_string(kMaxAttempts));
+        prompts_.ShowProgress(TLine::Attempt, "Attempt " + std::to_string(attempt_) + " of " +
+                                                  std::to_string(kMaxAttempts));
         DialOnce(entry);
         ++attempt_;
     }
+    prompts_.CloseWindow();
     if (end_ != TEnd::Ok) {
         Message("Unable to connect: " + dialup_.StatusText());
         errorText_ = dialup_.StatusText();
@@ -97,16 +100,18 @@ void TConnecting::DialOnce(const std::string& entry) {
         return;
     }
     QEventLoop showing;
-    dialup_.OnDialling = [this] { prompts_.ShowProgress("Dialing"); };
+    dialup_.OnDialling = [this] {
+        prompts_.ShowProgress(TConnectingPrompts::TLine::Status, "Dialing");
+    };
     dialup_.OnConnected = [this, &showing] {
-        prompts_.ShowProgress("Connected");
+        prompts_.ShowProgress(TConnectingPrompts::TLine::Status, "Connected");
         result_ = TConnectResult::Connected;
         end_ = TEnd::Ok;
         showing.quit();
     };
     dialup_.OnDisconnected = [this, &showing](const std::string& text) {
         errorText_ = text;
-        prompts_.ShowProgress("Unable to connect");
+        prompts_.ShowProgress(TConnectingPrompts::TLine::Status, "Unable to connect");
         result_ = TConnectResult::Failed;
         end_ = TEnd::Cancel;
         showing.quit();

@@ -8,8 +8,10 @@
 // Main thread only: a dial waits for its outcome in a nested event loop, as
 // a modal window would. The component and the prompts must outlive it.
 
+#include <functional>
 #include <string>
 
+#include "dialup/ConnectingLine.h"
 #include "dialup/Dialup.h"
 
 class QEventLoop;
@@ -22,13 +24,16 @@ enum class TConnectResult { Connected = 0, Cancelled = 1, Failed = 2 };
 class TConnectingPrompts {
 public:
     enum class TAnswer { Yes, No, Cancel };
+    using TLine = TConnectingLine;
     virtual ~TConnectingPrompts() = default;
     // A question with Yes, No and Cancel.
     virtual TAnswer Ask(const std::string& question) = 0;
     // A message box.
     virtual void ShowMessage(const std::string& text) = 0;
-    // The window's lines: the caption, the status and the attempt.
-    virtual void ShowProgress(const std::string& line) = 0;
+    // The window opens when dialling begins; its Cancel button calls cancel.
+    virtual void OpenWindow(std::function<void()> cancel) = 0;
+    virtual void ShowProgress(TLine line, const std::string& text) = 0;
+    virtual void CloseWindow() = 0;
 };
 
 class TConnecting {

@@ -13,6 +13,9 @@
 
 namespace quillon {
 
+// Why dial-up is off when the program was given no service at all.
+inline constexpr const char* kNoDialupService = "No dial-up service";
+
 struct TActiveConnection {
     std::string Name;    // the entry's name
     std::string Handle;  // identifies the open connection to Deactivate

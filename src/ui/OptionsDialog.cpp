@@ -16,8 +16,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
+#include "dialup/DialupService.h"
 #include "foundation/Globals.h"
 #include "ui/DialogControls.h"
 #include "ui/OptionsRules.h"
@@ -25,15 +27,18 @@
 namespace quillon {
 namespace {
 
-// Dial-up connections cannot be made yet; the dial-up controls show why.
-constexpr bool kDialupAvailable = false;
-
 // The dial protection buttons stand for these values, in order.
 constexpr TDialProtection kDialProtections[] = {dpNone, dpMedium, dpTotal};
 constexpr const char* kSocksLevels[] = {"4", "4A", "5"};
 
 void DisableWithReason(QWidget* widget, const QString& reason) {
     widget->setEnabled(false);
+    widget->setToolTip(reason);
+}
+
+// Enabled when reason is empty, otherwise disabled and saying why.
+void EnableUnlessReason(QWidget* widget, bool enabled, const QString& reason) {
+    widget->setEnabled(enabled && reason.isEmpty());
     widget->setToolTip(reason);
 }
 
@@ -45,8 +50,8 @@ int IdOfDialProtection(TDialProtection value) {
 
 }  // namespace
 
-TOptions::TOptions(TSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), showError_(ShowDialogError) {
+TOptions::TOptions(TSettings& settings, TDialupService* dialup, QWidget* parent)
+    : QDialog(parent), settings_(settings), dialup_(dialup), showError_(ShowDialogError) {
     setWindowTitle(QStringLiteral("Options"));
     pages_ = new QTabWidget;
     // Every page title in view: the dialog grows to the width of the tabs.
@@ -99,7 +104,8 @@ QWidget* TOptions::NewConnectionPage() {
     dialup->addWidget(silentConnect_);
     disconnect_ = new QCheckBox(QStringLiteral("&Disconnect when done"));
     dialup->addWidget(disconnect_);
-    dialup->addWidget(NewNote(QString::fromUtf8(kDialupUnavailable)));
+    dialupOff_ = NewNote({});
+    dialup->addWidget(dialupOff_);
     layout->addWidget(NewGroup("Dial up", dialup));
 
     auto* proxy = new QVBoxLayout;
@@ -206,9 +212,8 @@ QWidget* TOptions::NewQueuedSitesPage() {
     auto* manStart = new QVBoxLayout;
     schManStart_ =
         AddRadioButtons(this, *manStart, {"Connect automatically", "Prompt before connecting"});
-    auto* manStartGroup = NewGroup("If a dial up connection needs to be opened", manStart);
-    DisableWithReason(manStartGroup, QString::fromUtf8(kDialupUnavailable));
-    layout->addWidget(manStartGroup);
+    schManStartGroup_ = NewGroup("If a dial up connection needs to be opened", manStart);
+    layout->addWidget(schManStartGroup_);
 
     auto* limits = new QGridLayout;
     const auto addLimit = [limits](TLimitBoxes& boxes, const char* caption, std::string_view key) {
@@ -226,7 +231,6 @@ QWidget* TOptions::NewQueuedSitesPage() {
 
     auto* finished = new QVBoxLayout;
     schDisconnect_ = new QCheckBox(QStringLiteral("Hang up"));
-    DisableWithReason(schDisconnect_, QString::fromUtf8(kDialupUnavailable));
     finished->addWidget(schDisconnect_);
     schClose_ = new QCheckBox(QStringLiteral("Close the program"));
     finished->addWidget(schClose_);
@@ -270,10 +274,7 @@ void TOptions::Fill() {
     timeOut_->setValue(s.TimeOut);
     parallel_->setValue(s.Paralel);
     useDialup_->setChecked(s.UseDialup);
-    // The system's dial-up connections cannot be listed yet: the stored one
-    // is the only entry, so that it is kept.
-    connection_->clear();
-    if (!s.Connection.empty()) connection_->addItem(Text(s.Connection));
+    FillConnections();
     silentConnect_->setChecked(s.SilentConnect);
     disconnect_->setChecked(s.Disconnect);
     useProxy_->setChecked(s.UseProxy);
@@ -349,7 +350,8 @@ bool TOptions::Store() {
     s.TimeOut = timeOut_->value();
     s.Paralel = parallel_->value();
     s.UseDialup = useDialup_->isChecked();
-    s.Connection = Text(connection_->currentText());
+    // An empty list (none defined, or none to be read) keeps the stored one.
+    if (connection_->count() > 0) s.Connection = Text(connection_->currentText());
     s.SilentConnect = silentConnect_->isChecked();
     s.Disconnect = disconnect_->isChecked();
     s.UseProxy = useProxy_->isChecked();
@@ -402,21 +404,41 @@ void TOptions::accept() {
     if (Store()) QDialog::accept();
 }
 
+void TOptions::FillConnections() {
+    if (dialup_ == nullptr)
+        dialupOffReason_ = QString::fromUtf8(kNoDialupService);
+    else
+        dialupOffReason_ = dialup_->Available() ? QString() : Text(dialup_->Reason());
+    connection_->clear();
+    const std::string& stored = settings_.Connection;
+    if (!dialupOffReason_.isEmpty()) {
+        // Nothing to choose from: the stored entry is kept as it is.
+        if (!stored.empty()) connection_->addItem(Text(stored));
+        return;
+    }
+    for (const std::string& entry : dialup_->Entries()) connection_->addItem(Text(entry));
+    // The stored entry, or the first when it is gone.
+    connection_->setCurrentIndex(std::max(connection_->findText(Text(stored)), 0));
+}
+
 void TOptions::ApplyEnabling() {
+    const QString& dialupOff = dialupOffReason_;
     const TOptionsEnabling enabling =
         OptionsEnabling({useProxy_->isChecked(), useDialup_->isChecked(), useBrowser_->isChecked(),
-                         agentKind_->checkedId(), kDialupAvailable});
+                         agentKind_->checkedId(), dialupOff.isEmpty()});
     proxyBoxes_->setEnabled(enabling.ProxyBoxes);
-    const QString dialupReason =
-        enabling.DialupChoice ? QString() : QString::fromUtf8(kDialupUnavailable);
-    useDialup_->setEnabled(enabling.DialupChoice);
-    useDialup_->setToolTip(dialupReason);
+    EnableUnlessReason(useDialup_, enabling.DialupChoice, dialupOff);
     for (QWidget* control :
          {static_cast<QWidget*>(connectionLabel_), static_cast<QWidget*>(connection_),
-          static_cast<QWidget*>(silentConnect_), static_cast<QWidget*>(disconnect_)}) {
-        control->setEnabled(enabling.DialupControls);
-        control->setToolTip(dialupReason);
-    }
+          static_cast<QWidget*>(silentConnect_), static_cast<QWidget*>(disconnect_)})
+        EnableUnlessReason(control, enabling.DialupControls, dialupOff);
+    EnableUnlessReason(schManStartGroup_, true, dialupOff);
+    EnableUnlessReason(schDisconnect_, true, dialupOff);
+    dialupOff_->setText(dialupOff.isEmpty()
+                            ? QString()
+                            : QStringLiteral("Dial up connections are not available: ") +
+                                  dialupOff);
+    dialupOff_->setVisible(!dialupOff.isEmpty());
     homeToRoot_->setEnabled(enabling.BrowserControls);
     showImages_->setEnabled(enabling.BrowserControls);
     agentText_->setEnabled(enabling.AgentText);

@@ -2,6 +2,8 @@
 
 // The options window: the global settings on six pages. It only moves values
 // between its controls and the settings; the caller saves and applies them.
+// The dial-up connections to choose from come from the system's dial-up
+// service; without one the dial-up controls are disabled and say why.
 
 #include <QDialog>
 #include <functional>
@@ -19,14 +21,17 @@ class QWidget;
 namespace quillon {
 
 struct TSettings;
+class TDialupService;
 
 class TOptions : public QDialog {
 public:
     // Shows an error over the dialog; a message box unless replaced.
     using TErrorShower = std::function<void(QWidget* parent, const QString& message)>;
 
-    // Fills the controls from settings, which must outlive the dialog.
-    explicit TOptions(TSettings& settings, QWidget* parent = nullptr);
+    // Fills the controls from settings; settings and dialup (may be null)
+    // must outlive the dialog.
+    explicit TOptions(TSettings& settings, TDialupService* dialup = nullptr,
+                      QWidget* parent = nullptr);
 
     void SetErrorShower(TErrorShower shower) { showError_ = std::move(shower); }
 
@@ -49,11 +54,14 @@ private:
     QWidget* NewBrowsingPage();
     QWidget* NewQueuedSitesPage();
     QWidget* NewGeneralPage();
+    // The service's entries, or the stored one when there is no service.
+    void FillConnections();
     void ApplyEnabling();
     void AgentChosen(int kind);
     void BrowseRoot();
 
     TSettings& settings_;
+    TDialupService* dialup_;
     TErrorShower showError_;
     QTabWidget* pages_ = nullptr;
 
@@ -66,6 +74,8 @@ private:
     QComboBox* connection_ = nullptr;
     QCheckBox* silentConnect_ = nullptr;
     QCheckBox* disconnect_ = nullptr;
+    QLabel* dialupOff_ = nullptr;
+    QString dialupOffReason_;  // empty when dial-up connections can be made
     QCheckBox* useProxy_ = nullptr;
     QWidget* proxyBoxes_ = nullptr;
     QLineEdit* proxyName_ = nullptr;
@@ -92,6 +102,7 @@ private:
     QCheckBox* showImages_ = nullptr;
     // Queued Sites
     QCheckBox* schStartAutomatic_ = nullptr;
+    QWidget* schManStartGroup_ = nullptr;
     QButtonGroup* schManStart_ = nullptr;
     struct TLimitBoxes {
         QCheckBox* On = nullptr;

@@ -189,7 +189,8 @@ TEST_F(LostLine, AskedWhenNotToRedialTheDownloadEnds) {
 TEST_F(DialupSteps, TheTimeOnlineCountsFromTheDial) {
     Settings().SchMaxTime = 30;
     std::string links;
-    for (const char* page : {"a", "held"}) links += "<a href=\"" + std::string(page) + ".html\">x</a>";
+    for (const char* page : {"a", "held"})
+        links += "<a href=\"" + std::string(page) + ".html\">x</a>";
     server.Put("/index.html", File("text/html", links));
     server.Put("/a.html", File("text/html", "<p>a</p>"));
     server.Put("/held.html", File("text/html", std::string(2000, 'h')));
@@ -300,6 +301,23 @@ TEST_P(DialupUnavailable, DialupGoesOffWithItsReasonAndDownloadsAreUnaffected) {
     ASSERT_TRUE(WaitForOutcomes(1));
     EXPECT_EQ(outcomes[0].Status, esCompleteWorking);
     EXPECT_TRUE(ui.Status.empty()) << ui.Status.front();
+}
+
+// One start without a connection manager does not lose the user's choice.
+TEST_P(DialupUnavailable, TheSettingsFileKeepsDialupOn) {
+    Settings().UseDialup = true;
+    MakeController(GetParam().WithService ? &service : nullptr).Shutdown();
+    EXPECT_FALSE(Settings().UseDialup);
+    TSettings saved;
+    saved.Load(folders.Path("data/Globals.dat"));
+    EXPECT_TRUE(saved.UseDialup);
+
+    // Left off by the user, it stays off.
+    Settings().UseDialup = false;
+    controller.reset();
+    MakeController(GetParam().WithService ? &service : nullptr).Shutdown();
+    saved.Load(folders.Path("data/Globals.dat"));
+    EXPECT_FALSE(saved.UseDialup);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FakeNetwork.h"
@@ -19,16 +21,23 @@ public:
     TAnswer Answer = TAnswer::Cancel;
     std::vector<std::string> Questions, Messages, Lines;
     std::function<void(const std::string&)> OnLine;
+    int Openings = 0, Closings = 0;
+    std::function<void()> CancelButton;  // the open window's
 
     TAnswer Ask(const std::string& question) override {
         Questions.push_back(question);
         return Answer;
     }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void ShowProgress(const std::string& line) override {
+    void OpenWindow(std::function<void()> cancel) override {
+        ++Openings;
+        CancelButton = std::move(cancel);
+    }
+    void ShowProgress(TLine, const std::string& line) override {
         Lines.push_back(line);
         if (OnLine) OnLine(line);
     }
+    void CloseWindow() override { ++Closings; }
 };
 
 class ConnectingTest : public ::testing::Test {
@@ -63,6 +72,8 @@ TEST_F(ConnectingTest, DialsAndGoesOnlineAtTheFirstAttempt) {
     EXPECT_EQ(prompts.Lines,
               (std::vector<std::string>{"Connecting to Mobile", "Openning connection",
                                         "Attempt 1 of 10", "Dialing", "Connected"}));
+    EXPECT_EQ(prompts.Openings, 1);
+    EXPECT_EQ(prompts.Closings, 1);
     EXPECT_TRUE(dialup.HasConnection());
     EXPECT_EQ(dialup.StatusText(), "Connected/Online");
     EXPECT_EQ(ActiveNames(), std::vector<std::string>{"Mobile"});
@@ -72,6 +83,7 @@ TEST_F(ConnectingTest, AnOpenConnectionToTheSameEntryIsAdoptedWithoutDialling) {
     network.OpenNow("Mobile");
     EXPECT_EQ(connecting.Dial("Mobile", true), TConnectResult::Connected);
     EXPECT_TRUE(prompts.Lines.empty());
+    EXPECT_EQ(prompts.Openings, 0);
     EXPECT_TRUE(prompts.Questions.empty());
     EXPECT_EQ(dialup.EntryName(), "Mobile");
 }
@@ -142,11 +154,12 @@ TEST_F(ConnectingTest, AFailedAttemptIsFollowedByTheNext) {
 TEST_F(ConnectingTest, CancelWhileDiallingHangsUpAtOnce) {
     network.HoldActivating("Mobile");
     prompts.OnLine = [&](const std::string& line) {
-        if (line == "Dialing") QTimer::singleShot(0, [&] { connecting.Cancel(); });
+        if (line == "Dialing") QTimer::singleShot(0, prompts.CancelButton);
     };
     connecting.NoMessageBoxes = true;
     EXPECT_EQ(connecting.Dial("Mobile", false), TConnectResult::Cancelled);
     EXPECT_EQ(connecting.Attempt(), 2);
+    EXPECT_EQ(prompts.Closings, 1);
     EXPECT_FALSE(dialup.HasConnection());
     EXPECT_TRUE(ActiveNames().empty());
 }

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWebEngineView>
 
+#include "DialupScenes.h"
 #include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
@@ -216,6 +217,7 @@ const std::vector<TScene>& Scenes() {
                                 bool dark) { RenderPanelScene(file, dark, pkActive); }},
         };
         for (TScene& scene : WizardScenes()) all.push_back(std::move(scene));
+        for (TScene& scene : DialupScenes()) all.push_back(std::move(scene));
         return all;
     }();
     return scenes;

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "dialup/FakeNetwork.h"
+#include "dialup/NetworkManagerService.h"
 #include "foundation/Globals.h"
 #include "foundation/SettingRanges.h"
 #include "foundation/UserAgent.h"
@@ -407,6 +409,119 @@ TEST_F(WelcomeDialogTest, CancelAndABadPortStoreNothing) {
     EXPECT_EQ(errors, std::vector<QString>{"Proxy port doesn't contain a valid number"});
     EXPECT_EQ(Texts(settings), before);
 }
+
+// The dial-up controls over the fake NetworkManager on the test's bus.
+class OptionsDialupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(network.Started());
+        network.AddConnection("Mobile", "gsm");
+        network.AddConnection("Office VPN", "vpn");
+        settings.Defaults("/home/user/Quillon/");
+    }
+    static QComboBox& Connections(QWidget& dialog) {
+        return Found(Labelled<QComboBox>(dialog, QStringLiteral("Default connection:")),
+                     "Default connection:");
+    }
+    static std::vector<QString> Items(const QComboBox& box) {
+        std::vector<QString> items;
+        for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i));
+        return items;
+    }
+
+    test::FakeNetwork network;
+    TNetworkManagerService service{QDBusConnection::sessionBus()};
+    TSettings settings;
+};
+
+TEST_F(OptionsDialupTest, ListsTheConnectionsAndStoresTheChoice) {
+    settings.UseDialup = false;
+    settings.Connection = "Office VPN";
+    TOptions dialog(settings, &service);
+    QComboBox& connections = Connections(dialog);
+    EXPECT_EQ(Items(connections), (std::vector<QString>{"Mobile", "Office VPN"}));
+    EXPECT_EQ(connections.currentText(), "Office VPN");
+    QCheckBox& useDialup = Check(dialog, "Use a dial up internet connection");
+    EXPECT_TRUE(useDialup.isEnabled());
+    EXPECT_FALSE(connections.isEnabled());
+    EXPECT_TRUE(Check(dialog, "Hang up").isEnabled());
+
+    useDialup.setChecked(true);
+    EXPECT_TRUE(connections.isEnabled());
+    EXPECT_TRUE(Check(dialog, "Silent Connection (ie no confirmation)").isEnabled());
+    connections.setCurrentIndex(0);
+    Check(dialog, "Silent Connection (ie no confirmation)").setChecked(true);
+    Check(dialog, "&Disconnect when done").setChecked(true);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(settings.UseDialup);
+    EXPECT_EQ(settings.Connection, "Mobile");
+    EXPECT_TRUE(settings.SilentConnect);
+    EXPECT_TRUE(settings.Disconnect);
+}
+
+TEST_F(OptionsDialupTest, AConnectionThatIsGoneGivesWayToTheFirst) {
+    settings.UseDialup = true;
+    settings.Connection = "Old modem";
+    TOptions dialog(settings, &service);
+    EXPECT_EQ(Connections(dialog).currentText(), "Mobile");
+    dialog.accept();
+    EXPECT_EQ(settings.Connection, "Mobile");
+}
+
+// Without NetworkManager the dial-up controls are disabled, say why, and
+// keep what the settings hold.
+struct TNoDialupCase {
+    const char* Name;
+    bool WithService;
+    const char* Address;  // the bus; empty: the test's own, without NetworkManager
+    const char* Reason;
+};
+
+class OptionsWithoutDialup : public ::testing::TestWithParam<TNoDialupCase> {};
+
+TEST_P(OptionsWithoutDialup, TheControlsAreDisabledWithTheReason) {
+    const TNoDialupCase& c = GetParam();
+    const QDBusConnection bus =
+        *c.Address == 0 ? QDBusConnection::sessionBus()
+                        : QDBusConnection::connectToBus(QString::fromUtf8(c.Address),
+                                                        QStringLiteral("options-no-bus"));
+    TNetworkManagerService service(bus);
+    TSettings settings;
+    settings.Defaults("/home/user/Quillon/");
+    settings.UseDialup = true;
+    settings.Connection = "Home ISP";
+    settings.SchDisconnect = true;
+    TOptions dialog(settings, c.WithService ? &service : nullptr);
+
+    QCheckBox& useDialup = Check(dialog, "Use a dial up internet connection");
+    EXPECT_FALSE(useDialup.isEnabled());
+    EXPECT_TRUE(useDialup.toolTip().startsWith(QString::fromUtf8(c.Reason)))
+        << useDialup.toolTip().toStdString();
+    QComboBox& connections =
+        Found(Labelled<QComboBox>(dialog, QStringLiteral("Default connection:")), "list");
+    EXPECT_FALSE(connections.isEnabled());
+    EXPECT_EQ(connections.currentText(), "Home ISP");
+    EXPECT_FALSE(Check(dialog, "Hang up").isEnabled());
+    bool noted = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        noted =
+            noted || (!label->isHidden() && label->text().contains(QString::fromUtf8(c.Reason)));
+    EXPECT_TRUE(noted);
+
+    dialog.accept();
+    EXPECT_TRUE(settings.UseDialup);
+    EXPECT_EQ(settings.Connection, "Home ISP");
+    EXPECT_TRUE(settings.SchDisconnect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, OptionsWithoutDialup,
+    ::testing::Values(TNoDialupCase{"NoService", false, "", "No dial-up service"},
+                      TNoDialupCase{"NoBus", true, "unix:path=/nonexistent/quillon-bus",
+                                    "No system message bus"},
+                      TNoDialupCase{"NoNetworkManager", true, "", "NetworkManager is not running"}),
+    [](const ::testing::TestParamInfo<TNoDialupCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace quillon
