@@ -24,6 +24,7 @@ public:
 
     bool Available() const { return service_.Available(); }
     std::string Reason() const { return service_.Reason(); }
+    TDialupService& Service() { return service_; }
 
     std::vector<std::string> RefreshEntries() { return service_.Entries(); }
     // Reads the open connections again; Active() holds them afterwards.

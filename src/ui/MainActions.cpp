@@ -446,7 +446,8 @@ void TMainWindow::OpenWithDesktop(const std::string& path, const std::string& fa
 }
 
 void TMainWindow::ShowOptions() {
-    TOptions dialog(Settings(), this);
+    TDialup* dialup = controller_.Dialup();
+    TOptions dialog(Settings(), dialup ? &dialup->Service() : nullptr, this);
     dialog.Fill();
     if (RunDialog(dialog) != QDialog::Accepted) return;
     SaveGlobals();
