@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Logging.h"
+#include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
 #include "sitemodel/Cookies.h"
 
@@ -66,6 +67,12 @@ TAdHocDownloader::~TAdHocDownloader() {
 
 void TAdHocDownloader::Queue(TURLData data) {
     data.MaxSizeKB = MaxSizeKB;
+    data.UserName.clear();
+    data.Password.clear();
+    if (!UserName.empty() && SameOrigin(data.Address, CredentialOrigin)) {
+        data.UserName = UserName;
+        data.Password = Password;
+    }
     if (Cookies != nullptr) {
         data.CookieHeader = Cookies->CookieHeader(data.Address);
         TLog::EventLog().Write("Cookies: " + CookieNames(data.CookieHeader));

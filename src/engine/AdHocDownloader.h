@@ -30,6 +30,10 @@ public:
     bool FollowRedirects = true;
     // The largest answer taken, in KiB; a larger one ends as TooLarge. 0 = no limit.
     std::int64_t MaxSizeKB = 0;
+    // HTTP-authentication credentials, sent only to addresses of the same
+    // scheme, host and port as CredentialOrigin (redirects elsewhere go on
+    // without them). Empty UserName: none.
+    std::string UserName, Password, CredentialOrigin;
     std::function<void(const TDownloadResult&)> OnDone;
     std::function<void(const std::string& address)> OnLocation;
     std::function<void(const std::string& cookie, const std::string& address)> OnCookie;

@@ -338,6 +338,12 @@ bool SameHost(std::string_view a, std::string_view b) {
     return !hostA.empty() && SameText(hostA, HostView(b));
 }
 
+bool SameOrigin(std::string_view a, std::string_view b) {
+    const std::size_t markA = a.find(kSchemeMark);
+    const std::size_t markB = b.find(kSchemeMark);
+    return SameHost(a, b) && SameText(a.substr(0, markA), b.substr(0, markB));
+}
+
 TUserInfo TakeUserInfo(std::string& address) {
     TUserInfo info;
     const std::size_t mark = address.find(kSchemeMark);

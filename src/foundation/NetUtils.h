@@ -73,6 +73,10 @@ bool DifferentServer(std::string_view a, std::string_view b);
 // "example.com".
 bool SameHost(std::string_view a, std::string_view b);
 
+// SameHost, and the schemes are the same too (ignoring case): a password
+// given for "https://host/" is not sent to "http://host/".
+bool SameOrigin(std::string_view a, std::string_view b);
+
 // The user name and password written into an address before its host
 // ("http://user:password@host/"), percent-decoded.
 struct TUserInfo {

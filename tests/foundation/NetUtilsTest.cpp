@@ -292,6 +292,11 @@ TEST(NetUtilsAddresses, HostsAndServers) {
     EXPECT_FALSE(SameHost("http://www.host.com/", "http://host.com/"));
     EXPECT_FALSE(SameHost("http://host.com:81/", "http://host.com/"));
     EXPECT_FALSE(SameHost("/relative", "/relative"));
+    // An origin adds the scheme.
+    EXPECT_TRUE(SameOrigin("HTTP://host.com:81/a", "http://HOST.com:81/b"));
+    EXPECT_FALSE(SameOrigin("http://host.com/", "https://host.com/"));
+    EXPECT_FALSE(SameOrigin("http://host.com:81/", "http://host.com/"));
+    EXPECT_FALSE(SameOrigin("/relative", "/relative"));
 }
 
 TEST(NetUtilsAddresses, SplitAddress) {
