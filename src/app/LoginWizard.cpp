@@ -262,6 +262,11 @@ void TLoginWizard::Cancel() {
 }
 
 void TLoginWizard::FormSubmitting(const std::string& address, const std::string& postData) {
+    // The report may come after the navigation it belongs to was let through.
+    if (fillStep_ == 1 && formPostData_.empty() && StripQuery(address) == StripQuery(formAddress_)) {
+        formPostData_ = postData;
+        return;
+    }
     pendingAddress_ = address;
     pendingPostData_ = postData;
 }

@@ -113,7 +113,8 @@ public:
 
     // Form filling: the page being filled is about to send its form to
     // address with postData (empty for a GET form, whose fields are in the
-    // address). Kept until the navigation to address is checked.
+    // address). Kept until the navigation to address is checked; a report
+    // that arrives just after that navigation completes the form recorded.
     void FormSubmitting(const std::string& address, const std::string& postData);
     // A navigation the user started in the browser: true lets it go on.
     // Only the submission of a form of the page shown is accepted; any other

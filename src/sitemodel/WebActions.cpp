@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Escaping.h"
 #include "foundation/Exceptions.h"
@@ -181,6 +182,10 @@ TWebAction& TWebActionList::Add(std::unique_ptr<TWebAction> action) {
     }
     items_.push_back(std::move(action));
     return *items_.back();
+}
+
+void TWebActionList::Remove(const TWebAction* action) {
+    std::erase_if(items_, [action](const auto& item) { return item.get() == action; });
 }
 
 TWebAction* TWebActionList::Find(std::string_view name) {

@@ -76,6 +76,8 @@ public:
     // The last action whose display name is name, or nullptr.
     TWebAction* Find(std::string_view name);
     void Clear() { items_.clear(); }
+    // Removes and frees action; nothing when it is not in the list.
+    void Remove(const TWebAction* action);
     int Count() const { return static_cast<int>(items_.size()); }
     // Raises Exception for an index outside 0..Count()-1.
     TWebAction& Item(int index);

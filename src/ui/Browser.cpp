@@ -26,8 +26,16 @@ public:
     TBrowserPage(TBrowser& browser, QObject* parent) : QWebEnginePage(parent), browser_(browser) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return browser_.NavigationRequested(url, isMainFrame);
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        const bool userStarted = type == NavigationTypeLinkClicked ||
+                                 type == NavigationTypeFormSubmitted ||
+                                 type == NavigationTypeBackForward ||
+                                 type == NavigationTypeReload;
+        return browser_.NavigationRequested(url, isMainFrame, userStarted);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        if (browser_.OnConsoleMessage) browser_.OnConsoleMessage(message);
     }
     // Pages show no dialogs of their own over the program's windows.
     void javaScriptAlert(const QUrl&, const QString&) override {}
@@ -147,7 +155,7 @@ void TBrowser::SetOpener(std::unique_ptr<TDesktopOpener> opener) { opener_ = std
 
 void TBrowser::SetMessagePrompt(TMessagePrompt prompt) { prompt_ = std::move(prompt); }
 
-bool TBrowser::NavigationRequested(const QUrl& url, bool isMainFrame) {
+bool TBrowser::NavigationRequested(const QUrl& url, bool isMainFrame, bool userStarted) {
     if (IsAppAddress(url)) {
         cancelled_ = url;
         RunAppCommand(url, isMainFrame);
@@ -158,7 +166,7 @@ bool TBrowser::NavigationRequested(const QUrl& url, bool isMainFrame) {
     if (OnBeforeNavigate) OnBeforeNavigate(address, cancel);
     if (OnBeforeNavigateDetailed)
         OnBeforeNavigateDetailed(address, cancel,
-                                 TNavigationDetails{isMainFrame ? "" : "_frame", "", ""});
+                                 TNavigationDetails{isMainFrame ? "" : "_frame", "", "", userStarted});
     if (cancel) {
         cancelled_ = url;
         return false;

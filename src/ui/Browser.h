@@ -59,6 +59,9 @@ struct TNavigationDetails {
     std::string TargetFrame;
     std::string PostData;
     std::string Headers;
+    // A click, a form, or the history buttons; not a redirect, a script or
+    // the program.
+    bool UserStarted = false;
 };
 
 class TBrowser : public QObject {
@@ -119,11 +122,14 @@ public:
     TAddressEvent OnNavigatingStarted;
     // The browser's own home page (the program's start page).
     std::function<void()> OnShowOwnHome;
+    // A console message of any script of the page shown, any world or frame:
+    // whoever reads it decides whether to trust it.
+    std::function<void(const QString& message)> OnConsoleMessage;
 
 private:
     friend class TBrowserPage;
     // The page's navigation hook: true lets the navigation go on.
-    bool NavigationRequested(const QUrl& url, bool isMainFrame);
+    bool NavigationRequested(const QUrl& url, bool isMainFrame, bool userStarted);
     void RunAppCommand(const QUrl& url, bool isMainFrame);
     void LoadingChanged(const QWebEngineLoadingInfo& info);
     void CommandStateChanged();

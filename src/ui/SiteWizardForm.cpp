@@ -26,11 +26,15 @@
 #include <utility>
 
 #include "app/FilterRuleList.h"
+#include "app/SiteFormFilling.h"
 #include "app/SiteWizardNames.h"
 #include "app/SiteWizardSnapshot.h"
 #include "foundation/Exceptions.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "sitemodel/WebActions.h"
+#include "ui/BrowserWizardForm.h"
+#include "ui/CategoryBox.h"
 #include "ui/DialogControls.h"
 #include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
@@ -107,6 +111,14 @@ TSiteWizardForm::TSiteWizardForm(TSite& site, TSiteWizardMode mode, TNewSiteKind
                                  TContext context, QWidget* parent)
     : QDialog(parent), site_(site), mode_(mode), context_(std::move(context)),
       prompt_(ShowDialogPrompt) {
+    if (!context_.TestLogin)
+        context_.TestLogin = [this](const TAuthData& details) {
+            return TBrowserWizardForm::TestLogin(details, this);
+        };
+    if (!context_.FillForm)
+        context_.FillForm = [this](const TAuthData& details, TWAFormFiller& action) {
+            return TBrowserWizardForm::FormFilling(details, action, this);
+        };
     if (mode_ == wmEdit && site_.SiteType() > stFormFilling)
         throw Exception("Unknown Site Type");
     if (mode_ == wmNew) ApplyKindDefaults(site_, kind);
@@ -171,6 +183,10 @@ int TSiteWizardForm::IndexOf(TSiteWizardPage page) const {
     return static_cast<int>(page);
 }
 
+std::string TSiteWizardForm::CategoryPath() const {
+    return category_->Path();
+}
+
 bool TSiteWizardForm::FileSettingsChanged() const {
     return fileSettingsChanged_ || rules_->FileSettingsChanged();
 }
@@ -204,6 +220,9 @@ QWidget* TSiteWizardForm::NewAddressPage() {
     form->addRow(addressLabel_, address_);
     name_ = new QLineEdit;
     form->addRow(QStringLiteral("&Name of the site:"), name_);
+    category_ = new TCategoryBox(context_.Sites);
+    category_->Select(context_.Category);
+    form->addRow(QStringLiteral("Category (in site tree)"), category_);
     folder_ = new QLineEdit;
     selectFolder_ = new QPushButton(QStringLiteral("Se&lect"));
     auto* folderRow = new QHBoxLayout;
@@ -276,8 +295,7 @@ QWidget* TSiteWizardForm::NewAuthenticationPage() {
     loginRow->addWidget(loginUrl_, 1);
     details->addLayout(loginRow);
     auto* testLogin = new QPushButton(QStringLiteral("Test login"));
-    testLogin->setEnabled(false);
-    testLogin->setToolTip(QStringLiteral("The login test is not available yet"));
+    connect(testLogin, &QPushButton::clicked, this, &TSiteWizardForm::TestLogin);
     details->addLayout(Row({testLogin}));
     httpLogin_ = new QCheckBox(QStringLiteral("Force HTTP authentication (advanced)"));
     httpLogin_->hide();
@@ -294,8 +312,7 @@ QWidget* TSiteWizardForm::NewFormFillingPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* details = new QPushButton(QStringLiteral("Details"));
-    details->setEnabled(false);
-    details->setToolTip(QStringLiteral("The form-filling wizard is not available yet"));
+    connect(details, &QPushButton::clicked, this, &TSiteWizardForm::FillForm);
     layout->addLayout(Row({details}));
     layout->addStretch();
     return page;
@@ -881,6 +898,38 @@ void TSiteWizardForm::reject() {
     if (mode_ == wmEdit) snapshot_->Restore(site_);
     if (mode_ == wmNew) StorePages();
     QDialog::reject();
+}
+
+void TSiteWizardForm::TestLogin() {
+    TAuthData details;
+    const QString address = address_->text().trimmed();
+    const QString loginPage = loginUrl_->text().trimmed();
+    if (loginAt_->checkedId() == 1 && !loginPage.isEmpty()) {
+        details.Address = Text(loginPage);
+        details.Target = Text(address);
+    } else {
+        details.Address = Text(address);
+    }
+    details.UserName = Text(userName_->text());
+    details.Password = Text(password_->text());
+    const TAuthData result = context_.TestLogin(details);
+    if (!result.Success) return;
+    userName_->setText(Text(result.UserName));
+    password_->setText(Text(result.Password));
+    if (result.LoginKind == 1) httpLogin_->setChecked(true);
+}
+
+void TSiteWizardForm::FillForm() {
+    TAuthData details;
+    details.Address = Text(address_->text().trimmed());
+    details.Target = details.Address;
+    details.UserName = Text(userName_->text());
+    details.Password = Text(password_->text());
+    TWAFormFiller* existing = StartFormFiller(site_);
+    auto fresh = existing != nullptr ? nullptr : std::make_unique<TWAFormFiller>();
+    TWAFormFiller& action = existing != nullptr ? *existing : *fresh;
+    if (!context_.FillForm(details, action) || fresh == nullptr) return;
+    AttachFormFiller(site_, std::move(fresh), details.Address);
 }
 
 }  // namespace quillon

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LoginWizard.h"
 #include "app/NewSiteKind.h"
 #include "app/SiteWizardChecks.h"
 #include "app/SiteWizardMode.h"
@@ -29,6 +30,7 @@ class QTabWidget;
 
 namespace quillon {
 
+class TCategoryBox;
 class TFilterRuleList;
 class TFilterTestForm;
 class TMinutesBox;
@@ -38,6 +40,7 @@ class TSite;
 class TSiteList;
 class TSiteWizardNames;
 class TSiteWizardSnapshot;
+class TWAFormFiller;
 
 class TSiteWizardForm : public QDialog {
 public:
@@ -52,6 +55,11 @@ public:
         TScheduleList* UpdateGroups = nullptr;
         // Run when the update-group editor changed the groups.
         std::function<void()> RecomputeSchedule;
+        // The category the drop-down opens on (a tree path).
+        std::string Category;
+        // The login test and the form-filling wizard; empty: their windows.
+        std::function<TAuthData(const TAuthData&)> TestLogin;
+        std::function<bool(const TAuthData&, TWAFormFiller&)> FillForm;
     };
 
     // A wizard over site (borrowed; it must outlive the dialog). kind counts
@@ -67,6 +75,10 @@ public:
     // The page shown at tab index, and the tab index of page.
     TSiteWizardPage PageAt(int index) const;
     int IndexOf(TSiteWizardPage page) const;
+
+    // The tree path of the category chosen on the Address page, where the
+    // site is to be filed.
+    std::string CategoryPath() const;
 
     // Set by every change of the rules and by "Sub-pages &only".
     bool FileSettingsChanged() const;
@@ -105,6 +117,8 @@ private:
     void NameChanged();
     void SelectFolder();
     void BrowseURLFile();
+    void TestLogin();
+    void FillForm();
     void PageChanged(int index);
 
     TSiteWizardValues Values() const;
@@ -133,6 +147,7 @@ private:
     QLabel* addressLabel_ = nullptr;
     QLineEdit* address_ = nullptr;
     QLineEdit* name_ = nullptr;
+    TCategoryBox* category_ = nullptr;
     QLabel* folderLabel_ = nullptr;
     QLineEdit* folder_ = nullptr;
     QPushButton* selectFolder_ = nullptr;

@@ -312,6 +312,9 @@ TEST_F(LoginWizardTest, PostedFormTakesTheFieldsThePageReported) {
     wizard.FormSubmitting(server.Url("/elsewhere"), "u=x");
     EXPECT_TRUE(wizard.UserNavigation(server.Url("/check"), refusal));
     EXPECT_EQ(wizard.FormPostData(), "");
+    // The page's report may also come just after the navigation.
+    wizard.FormSubmitting(server.Url("/check"), "u=late");
+    EXPECT_EQ(wizard.FormPostData(), "u=late");
 
     wizard.Retry();
     ASSERT_TRUE(run->WaitForMessage(kFillFormMessage));
@@ -320,6 +323,7 @@ TEST_F(LoginWizardTest, PostedFormTakesTheFieldsThePageReported) {
     EXPECT_TRUE(wizard.UserNavigation(server.Url("/check"), refusal));
     wizard.OK();
     EXPECT_TRUE(action.Post);
+    EXPECT_EQ(action.Values, (std::vector<std::string>{"a", "b", "Login"}));
     EXPECT_EQ(action.Url, server.Url("/check"));
     EXPECT_EQ(action.Fields, (std::vector<std::string>{"u", "p", "go"}));
 }

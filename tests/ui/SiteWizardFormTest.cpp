@@ -25,6 +25,7 @@
 #include "foundation/Exceptions.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "sitemodel/WebActions.h"
 #include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
 #include "ui/FilterTestForm.h"
@@ -80,10 +81,25 @@ protected:
     }
 
     TSiteWizardForm& Open(TSiteWizardMode mode, TNewSiteKind kind = nkCustom) {
-        wizard_ = std::make_unique<TSiteWizardForm>(
-            site_, mode, kind,
-            TSiteWizardForm::TContext{root_.path().toStdString() + "/", nullptr, &groups_,
-                                      [this] { ++Recomputed; }});
+        TSiteWizardForm::TContext context;
+        context.DefaultRoot = root_.path().toStdString() + "/";
+        context.UpdateGroups = &groups_;
+        context.RecomputeSchedule = [this] { ++Recomputed; };
+        context.TestLogin = [this](const TAuthData& details) {
+            LoginAsked.push_back(details);
+            TAuthData result = details;
+            result.UserName = "tested";
+            result.Password = "tested-secret";
+            result.Success = LoginSucceeds;
+            result.LoginKind = 1;
+            return result;
+        };
+        context.FillForm = [this](const TAuthData& details, TWAFormFiller& action) {
+            LoginAsked.push_back(details);
+            action.SetFromRequest(details.Address + "search?q=" + std::to_string(++Fills), "");
+            return LoginSucceeds;
+        };
+        wizard_ = std::make_unique<TSiteWizardForm>(site_, mode, kind, std::move(context));
         wizard_->SetPrompt([this](QWidget*, const QString& message,
                                   TPromptKind kind) {
             (kind == pkError ? Errors : Questions).push_back(message.toStdString());
@@ -97,6 +113,11 @@ protected:
     }
     void Show(TSiteWizardPage page) { wizard_->Pages().setCurrentIndex(wizard_->IndexOf(page)); }
     TSiteWizardPage Shown() { return wizard_->PageAt(wizard_->Pages().currentIndex()); }
+
+    TWAFormFiller* StartFormFillerOf() {
+        if (site_.StartURLs().Count() == 0) return nullptr;
+        return dynamic_cast<TWAFormFiller*>(site_.StartURLs().Item(0).WebAction());
+    }
 
     std::string Entry() const {
         std::string entry;
@@ -118,6 +139,11 @@ protected:
     std::vector<std::string> Questions;
     bool Answer = true;
     int Recomputed = 0;
+    // The login test and form filling stand-ins: what they were asked, and
+    // whether they end with OK.
+    std::vector<TAuthData> LoginAsked;
+    bool LoginSucceeds = true;
+    int Fills = 0;
     TDataStreamer streamer_;
     TScheduleList groups_;
     QTemporaryDir root_;
@@ -512,6 +538,63 @@ TEST_F(SiteWizardFormTest, GroupEditorDeletesOnYesAndCancelKeepsTheRealList) {
     editor.reject();
     EXPECT_EQ(groups_.Count(), 2);
     EXPECT_EQ(Recomputed, 0);
+}
+
+TEST_F(SiteWizardFormTest, TestLoginRunsOnTheLoginPageAndTakesBackWhatItUsed) {
+    Open(wmNew);
+    Type(Labelled<QLineEdit>(Page(wpAddress), "&Address of the site:"), "http://host/");
+    QWidget& page = Page(wpAuthentication);
+    Show(wpAuthentication);
+    Captioned<QCheckBox>(page, "Site requires logging in").setChecked(true);
+    Captioned<QRadioButton>(page, "Log me in automatically").setChecked(true);
+    Captioned<QRadioButton>(page, "Log me in at this page:").setChecked(true);
+    Type(Named<QLineEdit>(page, "LoginUrl"), "http://host/login");
+    auto boxes = page.findChildren<QLineEdit*>();
+    QLineEdit& user = *boxes.at(0);
+    QLineEdit& password = *boxes.at(1);
+    Type(user, "typed");
+    Type(password, "typed-secret");
+
+    // Cancelled: nothing changes.
+    LoginSucceeds = false;
+    Captioned<QPushButton>(page, "Test login").click();
+    ASSERT_EQ(LoginAsked.size(), 1u);
+    EXPECT_EQ(LoginAsked[0].Address, "http://host/login");
+    EXPECT_EQ(LoginAsked[0].Target, "http://host/");
+    EXPECT_EQ(LoginAsked[0].UserName, "typed");
+    EXPECT_EQ(LoginAsked[0].Password, "typed-secret");
+    EXPECT_EQ(user.text(), QStringLiteral("typed"));
+
+    LoginSucceeds = true;
+    Captioned<QPushButton>(page, "Test login").click();
+    EXPECT_EQ(user.text(), QStringLiteral("tested"));
+    EXPECT_EQ(password.text(), QStringLiteral("tested-secret"));
+    EXPECT_TRUE(Captioned<QCheckBox>(page, "Force HTTP authentication (advanced)").isChecked());
+}
+
+TEST_F(SiteWizardFormTest, DetailsRecordsTheFormIntoTheStartAddressesAction) {
+    TSiteWizardForm& wizard = Open(wmNew, nkFormFilling);
+    Type(Labelled<QLineEdit>(Page(wpAddress), "Address of page containing the form to fill in"),
+         "http://host/");
+    Show(wpFormFilling);
+    QPushButton& details = Captioned<QPushButton>(Page(wpFormFilling), "Details");
+
+    LoginSucceeds = false;  // a cancelled new action is dropped
+    details.click();
+    EXPECT_EQ(site_.WebActions().Count(), 0);
+
+    LoginSucceeds = true;
+    details.click();
+    ASSERT_EQ(site_.WebActions().Count(), 1);
+    ASSERT_NE(StartFormFillerOf(), nullptr);
+    EXPECT_EQ(StartFormFillerOf()->Url, "http://host/search");
+    EXPECT_EQ(StartFormFillerOf()->Values, std::vector<std::string>{"2"});
+    // The existing action is filled again in place.
+    details.click();
+    ASSERT_EQ(site_.WebActions().Count(), 1);
+    EXPECT_EQ(StartFormFillerOf()->Values, std::vector<std::string>{"3"});
+    wizard.accept();
+    EXPECT_NE(Entry().find("actionurl=http://host/search"), std::string::npos);
 }
 
 }  // namespace
