@@ -25,6 +25,9 @@
 #include "foundation/Exceptions.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "sitemodel/SiteList.h"
+#include "sitemodel/SiteTree.h"
+#include "ui/CategoryBox.h"
 #include "sitemodel/WebActions.h"
 #include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
@@ -84,6 +87,8 @@ protected:
         TSiteWizardForm::TContext context;
         context.DefaultRoot = root_.path().toStdString() + "/";
         context.UpdateGroups = &groups_;
+        context.Sites = Sites;
+        context.Category = Category;
         context.RecomputeSchedule = [this] { ++Recomputed; };
         context.TestLogin = [this](const TAuthData& details) {
             LoginAsked.push_back(details);
@@ -144,6 +149,8 @@ protected:
     std::vector<TAuthData> LoginAsked;
     bool LoginSucceeds = true;
     int Fills = 0;
+    TSiteList* Sites = nullptr;
+    std::string Category;
     TDataStreamer streamer_;
     TScheduleList groups_;
     QTemporaryDir root_;
@@ -595,6 +602,26 @@ TEST_F(SiteWizardFormTest, DetailsRecordsTheFormIntoTheStartAddressesAction) {
     EXPECT_EQ(StartFormFillerOf()->Values, std::vector<std::string>{"3"});
     wizard.accept();
     EXPECT_NE(Entry().find("actionurl=http://host/search"), std::string::npos);
+}
+
+TEST_F(SiteWizardFormTest, CategoryDropDownOpensOnTheGivenCategoryAndReturnsTheChosenOne) {
+    TSiteList sites;
+    sites.FindOrCreateCategoryPath("\\Sites\\Business\\Banks\\", true);
+    sites.FindOrCreateCategoryPath("\\Sites\\News\\", true);
+    Sites = &sites;
+    Category = "\\Sites\\Business\\Banks\\";
+    TSiteWizardForm& wizard = Open(wmNew);
+    auto& box = *Page(wpAddress).findChild<TCategoryBox*>();
+    EXPECT_EQ(box.currentText(), QStringLiteral("Banks"));
+    EXPECT_EQ(wizard.CategoryPath(), "\\Sites\\Business\\Banks\\");
+
+    box.Select("\\Sites\\News\\");
+    EXPECT_EQ(box.currentText(), QStringLiteral("News"));
+    EXPECT_EQ(wizard.CategoryPath(), "\\Sites\\News\\");
+    // An unknown category falls back to the top.
+    box.Select("\\Sites\\Gone\\");
+    EXPECT_EQ(box.currentText(), QStringLiteral("Sites"));
+    EXPECT_EQ(wizard.CategoryPath(), "\\Sites\\");
 }
 
 }  // namespace
