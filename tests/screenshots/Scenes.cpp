@@ -10,6 +10,7 @@
 #include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
+#include "LoginWizardScenes.h"
 #include "WizardScenes.h"
 #include "ui/GridScene.h"
 
@@ -218,6 +219,7 @@ const std::vector<TScene>& Scenes() {
         };
         for (TScene& scene : WizardScenes()) all.push_back(std::move(scene));
         for (TScene& scene : DialupScenes()) all.push_back(std::move(scene));
+        for (TScene& scene : LoginWizardScenes()) all.push_back(std::move(scene));
         return all;
     }();
     return scenes;

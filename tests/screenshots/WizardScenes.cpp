@@ -8,6 +8,7 @@
 #include "foundation/DataStreamer.h"
 #include "sitemodel/Schedules.h"
 #include "sitemodel/Site.h"
+#include "sitemodel/SiteList.h"
 #include "ui/DeleteConfirmForm.h"
 #include "ui/EditSchedulesForm.h"
 #include "ui/FilterEditorForm.h"
@@ -23,6 +24,7 @@ namespace {
 struct TSampleSite {
     TDataStreamer Streamer{""};
     TScheduleList Groups{Streamer};
+    TSiteList Sites;  // the categories of the site tree
     TSite Site;
 
     explicit TSampleSite(TSiteType type) {
@@ -30,6 +32,8 @@ struct TSampleSite {
         Groups.Add().Name = "Weekdays";
         Groups.Add().Name = "Nightly";
         Site.SetScheduleList(&Groups);
+        Sites.FindOrCreateCategoryPath("\\Sites\\Hobbies\\Nature\\", true);
+        Sites.FindOrCreateCategoryPath("\\Sites\\Work\\", true);
         Site.SetSiteType(type);
         Site.SetName("Field Guide to Birds");
         Site.SetFolder("/home/user/Quillon/Field Guide to Birds/");
@@ -67,7 +71,12 @@ struct TSampleSite {
 };
 
 TSiteWizardForm::TContext ContextOf(TSampleSite& sample) {
-    return {"/home/user/Quillon/", nullptr, &sample.Groups, {}};
+    TSiteWizardForm::TContext context;
+    context.DefaultRoot = "/home/user/Quillon/";
+    context.Sites = &sample.Sites;
+    context.UpdateGroups = &sample.Groups;
+    context.Category = "\\Sites\\Hobbies\\Nature\\";
+    return context;
 }
 
 auto WizardPage(TSiteWizardPage page) {
