@@ -263,7 +263,8 @@ void TLoginWizard::Cancel() {
 
 void TLoginWizard::FormSubmitting(const std::string& address, const std::string& postData) {
     // The report may come after the navigation it belongs to was let through.
-    if (fillStep_ == 1 && formPostData_.empty() && StripQuery(address) == StripQuery(formAddress_)) {
+    if (fillStep_ == 1 && formPostData_.empty() &&
+        StripQuery(address) == StripQuery(formAddress_)) {
         formPostData_ = postData;
         return;
     }
@@ -301,12 +302,11 @@ bool TLoginWizard::UserNavigation(const std::string& address, std::string& refus
 }
 
 void TLoginWizard::WriteErrorPage(const TDownloadResult& result) {
-    const std::string page = "<html><body><h3>Unable to download file</h4><p>Filename=" +
-                             Html(lastAddress_) +
-                             "<br>Statuscode=" + std::to_string(result.StatusCode) +
-                             "<br>Reason phrase=" + Html(result.ReasonPhrase) +
-                             "<br>Last response=" + Html(result.SocketErrorText) +
-                             "</p></body></html>";
+    const std::string page =
+        "<html><body><h3>Unable to download file</h4><p>Filename=" + Html(lastAddress_) +
+        "<br>Statuscode=" + std::to_string(result.StatusCode) +
+        "<br>Reason phrase=" + Html(result.ReasonPhrase) +
+        "<br>Last response=" + Html(result.SocketErrorText) + "</p></body></html>";
     try {
         WriteFileDurably(ErrorFile(), page, 0600);
     } catch (const std::exception& error) {

@@ -103,9 +103,8 @@ TBrowserWizardForm::TBrowserWizardForm(TLoginWizardMode mode, const std::string&
 
     auto* pane = new QWidget;
     browser_ = new TBrowser(pane);
-    browser_->SetMessagePrompt([this](const std::string& text) {
-        prompt_(this, Text(text), pkError);
-    });
+    browser_->SetMessagePrompt(
+        [this](const std::string& text) { prompt_(this, Text(text), pkError); });
 
     auto* splitter = new QSplitter;
     splitter->addWidget(guide);
@@ -203,15 +202,14 @@ void TBrowserWizardForm::ShowPage(const std::string& file, const std::string& ad
         const std::string bytes = ReadWholeFile(file);
         content = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } catch (const std::exception& error) {
-        content = QByteArray("<html><body>") + QString::fromUtf8(error.what()).toHtmlEscaped().toUtf8() +
-                  "</body></html>";
+        content = QByteArray("<html><body>") +
+                  QString::fromUtf8(error.what()).toHtmlEscaped().toUtf8() + "</body></html>";
     }
     if (content.size() > kMaxShownBytes) content.truncate(kMaxShownBytes);
     // Shown as the page of its own address: its links and forms go where the
     // page's would, and it is no local file that could read other local files.
     programNavigating_ = true;
-    browser_->View()->page()->setContent(content, QStringLiteral("text/html"),
-                                         QUrl(Text(address)));
+    browser_->View()->page()->setContent(content, QStringLiteral("text/html"), QUrl(Text(address)));
 }
 
 void TBrowserWizardForm::BeforeNavigate(const std::string& address, bool& cancel, bool mainFrame,

@@ -56,8 +56,7 @@ public:
 private:
     void ShowPanel();
     void ShowPage(const std::string& file, const std::string& address);
-    void BeforeNavigate(const std::string& address, bool& cancel, bool mainFrame,
-                        bool userStarted);
+    void BeforeNavigate(const std::string& address, bool& cancel, bool mainFrame, bool userStarted);
     void ConsoleMessage(const QString& message);
     void TakeCredentials();
     void InstallSubmitReporter();

@@ -21,7 +21,9 @@ const TTreeNode* NodeOf(const QModelIndex& index) {
 }  // namespace
 
 TCategoryBox::TCategoryBox(TSiteList* sites, QWidget* parent)
-    : QComboBox(parent), sites_(sites), model_(new QStandardItemModel(this)),
+    : QComboBox(parent),
+      sites_(sites),
+      model_(new QStandardItemModel(this)),
       tree_(new QTreeView(this)) {
     tree_->setHeaderHidden(true);
     tree_->setItemsExpandable(true);

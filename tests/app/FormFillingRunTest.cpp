@@ -21,17 +21,17 @@ class FormFillingRun : public ControllerFixture {};
 // The copied file holding text, or "" when none does.
 std::string CopyHolding(const std::string& folder, const std::string& text) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && testing::FileText(entry.path()).find(text) != std::string::npos)
+        if (entry.is_regular_file() &&
+            testing::FileText(entry.path()).find(text) != std::string::npos)
             return entry.path().filename().string();
     return "";
 }
 
 TEST_F(FormFillingRun, RecordedFormIsReplayedByTheDownload) {
-    server.Put("/form.html",
-               File("text/html",
-                    "<html><body><form action=\"results\" method=\"get\">"
-                    "<input type=hidden name=k value=1><input type=text name=q>"
-                    "<input type=submit value=Find></form></body></html>"));
+    server.Put("/form.html", File("text/html",
+                                  "<html><body><form action=\"results\" method=\"get\">"
+                                  "<input type=hidden name=k value=1><input type=text name=q>"
+                                  "<input type=submit value=Find></form></body></html>"));
     server.Put("/results?k=1&q=blue cheese",
                File("text/html", "<html><body>Results for blue cheese</body></html>"));
 

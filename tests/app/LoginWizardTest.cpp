@@ -157,8 +157,7 @@ TEST_F(LoginWizardTest, LoginFormIsFilledSubmittedAndConfirmedAsKind2) {
     EXPECT_EQ(wizard.Step(), 2);
     EXPECT_EQ(wizard.Panel().Message, kFormResultMessage);
     EXPECT_NE(testing::FileText(wizard.OutFile()).find("Members only"), std::string::npos);
-    EXPECT_EQ(server.Requested(),
-              (std::vector<std::string>{"/login.html", "/check", "/check"}));
+    EXPECT_EQ(server.Requested(), (std::vector<std::string>{"/login.html", "/check", "/check"}));
 
     wizard.OK();
     EXPECT_TRUE(wizard.Details().Success);
@@ -205,10 +204,10 @@ TEST_F(LoginWizardTest, UnreachableServerOffersRetryAndCancelClosesWithoutSucces
 
 TEST_F(LoginWizardTest, LoginFormPostingToAnotherServerIsNotSubmitted) {
     std::vector<std::string> elsewhere;
-    test::LoopbackServer other({TRoute("/steal", [&](const httplib::Request& request,
-                                                     httplib::Response&) {
-        elsewhere.push_back(request.body);
-    })});
+    test::LoopbackServer other(
+        {TRoute("/steal", [&](const httplib::Request& request, httplib::Response&) {
+            elsewhere.push_back(request.body);
+        })});
     const std::string form = "<form action=\"" + other.Url("/steal") +
                              "\" method=post><input type=text name=u>"
                              "<input type=password name=p><input type=submit></form>";
@@ -226,17 +225,17 @@ TEST_F(LoginWizardTest, LoginFormPostingToAnotherServerIsNotSubmitted) {
 
 TEST_F(LoginWizardTest, HttpCredentialsDoNotFollowARedirectToAnotherServer) {
     std::vector<std::string> authorizations;
-    test::LoopbackServer other({TRoute("/", [&](const httplib::Request& request,
-                                                httplib::Response& response) {
-        authorizations.push_back(request.get_header_value("Authorization"));
-        response.status = 401;
-        response.set_header("WWW-Authenticate", "Basic realm=\"x\"");
-    })});
-    test::LoopbackServer server({TRoute("/", [&](const httplib::Request&,
-                                                 httplib::Response& response) {
-        response.status = 302;
-        response.set_header("Location", other.Url("/"));
-    })});
+    test::LoopbackServer other(
+        {TRoute("/", [&](const httplib::Request& request, httplib::Response& response) {
+            authorizations.push_back(request.get_header_value("Authorization"));
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"x\"");
+        })});
+    test::LoopbackServer server(
+        {TRoute("/", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", other.Url("/"));
+        })});
     auto run = Start();
     TLoginWizard& wizard = run->wizard;
     wizard.StartTestLogin(Details(server.Url("/")));
@@ -255,16 +254,16 @@ constexpr char kSearchForm[] =
 
 TEST_F(LoginWizardTest, FormFillingRecordsTheSubmissionIntoTheWebAction) {
     std::vector<std::string> authorizations;
-    test::LoopbackServer server({TRoute("/search.html", [&](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        authorizations.push_back(request.get_header_value("Authorization"));
-        if (request.get_header_value("Authorization") != kGoodAuthorization) {
-            response.status = 401;
-            response.set_header("WWW-Authenticate", "Basic realm=\"x\"");
-            return;
-        }
-        response.set_content(kSearchForm, "text/html");
-    })});
+    test::LoopbackServer server(
+        {TRoute("/search.html", [&](const httplib::Request& request, httplib::Response& response) {
+            authorizations.push_back(request.get_header_value("Authorization"));
+            if (request.get_header_value("Authorization") != kGoodAuthorization) {
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"x\"");
+                return;
+            }
+            response.set_content(kSearchForm, "text/html");
+        })});
     auto run = Start();
     TLoginWizard& wizard = run->wizard;
     TWAFormFiller action;

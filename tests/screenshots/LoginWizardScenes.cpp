@@ -41,15 +41,16 @@ std::vector<TRoute> LoginSiteRoutes() {
         Html("/search.html",
              "<h2>Search the field guide</h2><form action=\"results\" method=\"get\">"
              "<input type=text name=q size=30> <input type=submit value=Search></form>"),
-        TRoute("/check", [](const httplib::Request& request, httplib::Response& response) {
-            const bool good = request.get_param_value("pass") == "secret";
-            response.status = good ? 200 : 403;
-            response.set_header("Connection", "close");
-            response.set_content(
-                Page(good ? "<h2>Welcome back, Ann</h2><p>Your bird lists and notes.</p>"
-                          : "<h2>Wrong password</h2>"),
-                "text/html; charset=utf-8");
-        }),
+        TRoute("/check",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   const bool good = request.get_param_value("pass") == "secret";
+                   response.status = good ? 200 : 403;
+                   response.set_header("Connection", "close");
+                   response.set_content(
+                       Page(good ? "<h2>Welcome back, Ann</h2><p>Your bird lists and notes.</p>"
+                                 : "<h2>Wrong password</h2>"),
+                       "text/html; charset=utf-8");
+               }),
     };
 }
 
