@@ -56,10 +56,10 @@ public:
         // Run when the update-group editor changed the groups.
         std::function<void()> RecomputeSchedule;
         // The category the drop-down opens on (a tree path).
-        std::string Category;
+        std::string Category = {};
         // The login test and the form-filling wizard; empty: their windows.
-        std::function<TAuthData(const TAuthData&)> TestLogin;
-        std::function<bool(const TAuthData&, TWAFormFiller&)> FillForm;
+        std::function<TAuthData(const TAuthData&)> TestLogin = {};
+        std::function<bool(const TAuthData&, TWAFormFiller&)> FillForm = {};
     };
 
     // A wizard over site (borrowed; it must outlive the dialog). kind counts
