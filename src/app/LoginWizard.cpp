@@ -114,11 +114,8 @@ void TLoginWizard::Download(const std::string& address, bool withCredentials) {
     // A user name may be empty where a password is not.
     if (withCredentials && fetcher_->UserName.empty() && !details_.Password.empty())
         fetcher_->UserName = " ";
-    try {
-        ForceDirectories(htmlFolder_);
-    } catch (const std::exception& error) {
-        Log(std::string("Login wizard: ") + error.what());
-    }
+    // A folder that cannot be made shows as the download's failure.
+    ForceDirectories(htmlFolder_);
     fetcher_->Get(address, InFile(), kWizardFileIndex);
 }
 
