@@ -7,10 +7,10 @@
 #include <QWebEngineView>
 
 #include "DialupScenes.h"
+#include "LoginWizardScenes.h"
 #include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
-#include "LoginWizardScenes.h"
 #include "WizardScenes.h"
 #include "ui/GridScene.h"
 
