@@ -111,9 +111,6 @@ void TLoginWizard::Download(const std::string& address, bool withCredentials) {
     fetcher_->CredentialOrigin = origin_;
     fetcher_->UserName = withCredentials ? details_.UserName : std::string();
     fetcher_->Password = withCredentials ? details_.Password : std::string();
-    // A user name may be empty where a password is not.
-    if (withCredentials && fetcher_->UserName.empty() && !details_.Password.empty())
-        fetcher_->UserName = " ";
     // A folder that cannot be made shows as the download's failure.
     ForceDirectories(htmlFolder_);
     fetcher_->Get(address, InFile(), kWizardFileIndex);
