@@ -17,6 +17,7 @@ class TSiteList;
 class TTreeNode;
 
 class TCategoryBox : public QComboBox {
+    Q_OBJECT
 public:
     // sites is borrowed and must outlive the box; nullptr shows only "Sites".
     explicit TCategoryBox(TSiteList* sites, QWidget* parent = nullptr);

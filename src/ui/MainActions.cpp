@@ -48,6 +48,13 @@ bool FileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path);
 }
 
+// The tree path of the category a new site goes to: a site node stands for
+// its parent; "" for none.
+std::string CategoryPathOf(const TTreeNode* node) {
+    if (node != nullptr && node->Kind() == nkSite) node = node->Parent();
+    return node != nullptr ? node->Path() : std::string();
+}
+
 }  // namespace
 
 void TMainWindow::BuildActions() {
@@ -297,8 +304,10 @@ void TMainWindow::AddSite(TTreeNode* category, const std::string& address, TComm
             const TSiteFromCommand from = ApplySiteCommand(site, *command, Settings().DefaultRoot);
             category = controller_.Sites().FindOrCreateCategoryPath(from.CategoryPath, true);
             if (from.ShowDialog) {
+                context.Category = CategoryPathOf(category);
                 TSiteWizardForm wizard(site, wmNew, from.Kind, context, this);
                 ok = RunDialog(wizard) == QDialog::Accepted;
+                if (ok) category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
             } else {
                 ok = true;
             }
@@ -313,8 +322,10 @@ void TMainWindow::AddSite(TTreeNode* category, const std::string& address, TComm
             std::string start = address;
             if (start.empty()) start = TClipboardAddressSource().CurrentAddress();
             if (!start.empty()) site.StartURLs().Add().SetUrl(start);
+            context.Category = CategoryPathOf(category);
             TSiteWizardForm wizard(site, wmNew, kind, context, this);
             ok = RunDialog(wizard) == QDialog::Accepted;
+            if (ok) category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
         }
     } catch (...) {
         controller_.DiscardNewSite(site);

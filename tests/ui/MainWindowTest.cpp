@@ -24,6 +24,7 @@
 #include "sitemodel/Site.h"
 #include "support/EventLoop.h"
 #include "support/TestSupport.h"
+#include "ui/CategoryBox.h"
 #include "ui/MainWindowUi.h"
 #include "ui/PanelBack.h"
 #include "ui/SiteTreeModel.h"
@@ -74,6 +75,8 @@ protected:
                     ui_.shown.push_back(text.toStdString());
                     return true;
                 });
+                if (!chooseCategory_.empty())
+                    wizard->findChild<TCategoryBox*>()->Select(chooseCategory_);
                 // Typed again, the address proposes the site's name and folder.
                 for (auto* edit : wizard->findChildren<QLineEdit*>()) {
                     if (!edit->text().startsWith(QStringLiteral("http://"))) continue;
@@ -104,6 +107,8 @@ protected:
     bool Idle() { return controller_->Engine().JobCount() == 0; }
 
     testing::TempFolder folder_;
+    // The category the wizard's drop-down is set to; empty: left as it opens.
+    std::string chooseCategory_;
     RecordingUi ui_;
     std::unique_ptr<TV2Status> status_;
     std::unique_ptr<TSiteController> controller_;
@@ -202,6 +207,14 @@ TEST_F(MainWindowTest, AddedSiteDownloadsPausesResumesAndUpdates) {
     QFile page(QString::fromStdString(added.Folder() + "a.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << added.Folder();
     EXPECT_TRUE(page.readAll().contains("changed"));
+}
+
+TEST_F(MainWindowTest, NewSiteIsFiledInTheCategoryChosenInTheWizard) {
+    chooseCategory_ = Category("Finance").Path();
+    window_->AddSite(&Category("Computers"), "http://127.0.0.1:9/", nullptr, nkCustom);
+    ASSERT_EQ(controller_->Sites().Count(), 1) << ::testing::PrintToString(ui_.shown);
+    EXPECT_EQ(controller_->Sites().SiteTree().NodeOfSite(controller_->Sites().Item(0))->Parent(),
+              &Category("Finance"));
 }
 
 }  // namespace
