@@ -210,6 +210,9 @@ public:
     // its end meant; and when no site download is left running.
     std::function<void(TSite& site, TEndStatus status, const TSiteOutcome& outcome)> OnSiteOutcome;
     std::function<void()> OnIdle;
+    // After every schedule check, with the time the next scheduled download
+    // is due (0: none is scheduled).
+    std::function<void(TDateTime nextDownload)> OnScheduleChecked;
 
     // Every file a site download finished, after the controller's checks
     // (for a display that lists files).

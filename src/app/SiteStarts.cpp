@@ -149,6 +149,11 @@ void TSiteController::StartScheduledSites(bool unattended) {
         AutomaticMode = true;
     }
     Log("Now:" + TimeText(now) + " Time: " + TimeText(when) + " Next:" + TimeText(soonest));
+    if (when < 1 || (soonest > 1 && soonest < when)) {
+        Log("Setting Time to Next");
+        when = soonest;
+    }
+    if (OnScheduleChecked) OnScheduleChecked(when);
 }
 
 void TSiteController::ResumePaused() {

@@ -106,9 +106,12 @@ private:
             nesting_.pop_back();
         } else if (command == "whilequery") {
             nesting_.push_back(nsWhile);
-            loops_.push_back(position);
+            // Back from its "?endwhile", the loop makes another pass.
+            if (loops_.empty() || loops_.back().Start != position) loops_.push_back({position, 0});
+            TLoop& loop = loops_.back();
+            ++loop.Passes;
             // Without a handler the answer could never become "F".
-            if (!document_.OnQuery || Query(tag) == "F") {
+            if (!document_.OnQuery || loop.Passes > kMaxLoopPasses || Query(tag) == "F") {
                 const std::size_t next = Skip(position + 1);
                 loops_.pop_back();
                 return next;
@@ -116,9 +119,7 @@ private:
         } else if (command == "endwhile") {
             if (Top() != nsWhile) throw EMetaException("EndWhile without While");
             nesting_.pop_back();
-            const std::size_t loopStart = loops_.back();
-            loops_.pop_back();
-            return loopStart;
+            return loops_.back().Start;
         }
         // "ifvar", "whilevar", "whilenotquery", "whilenotvar", "setfromquery"
         // and unknown commands do nothing here.
@@ -219,7 +220,11 @@ private:
     std::ostream& out_;
     const int depth_;
     std::vector<TNesting> nesting_;
-    std::vector<std::size_t> loops_;  // positions of the open "?whilequery" elements
+    struct TLoop {
+        std::size_t Start;  // position of the "?whilequery"
+        int Passes;         // passes begun so far
+    };
+    std::vector<TLoop> loops_;  // the open loops, innermost last
 };
 
 }  // namespace

@@ -20,6 +20,13 @@
 
 namespace quillon {
 
+// A "?whilequery" loop ends after this many passes even when its query never
+// answers "F", so a handler that forgets to move on cannot hang the page: the
+// page is rendered with the passes made so far and goes on after the loop.
+// The program's longest lists (feed items, history, paused sites) stay far
+// below it.
+inline constexpr int kMaxLoopPasses = 10000;
+
 // Raised by loading and rendering a template; the message is the user-facing text.
 class EMetaException : public Exception {
 public:

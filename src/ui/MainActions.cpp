@@ -464,7 +464,16 @@ void TMainWindow::ShowOptions() {
     SaveGlobals();
     controller_.Engine().SetConnectionCount(Settings().Paralel);
     if (!ui_.Ending) ApplyTraySetting();
-    if (Settings().SchStartAutomatic) controller_.StartScheduledSites(true);
+    // A schedule check keeps the run-at-startup entry itself.
+    if (Settings().SchStartAutomatic) {
+        controller_.StartScheduledSites(true);
+        return;
+    }
+    try {
+        KeepRunAtStartup(0);
+    } catch (const std::exception& error) {
+        ui_.ShowError(error.what());
+    }
 }
 
 void TMainWindow::EditUpdateGroups() {

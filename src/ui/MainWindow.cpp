@@ -3,12 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -21,8 +22,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/DesktopCommandLine.h"
 #include "app/GrabberManager.h"
 #include "app/MetaManager.h"
+#include "app/OneInstance.h"
+#include "app/PowerOff.h"
 #include "app/SiteController.h"
 #include "app/TreeRules.h"
 #include "foundation/Commands.h"
@@ -41,15 +45,25 @@
 namespace quillon {
 namespace {
 
-void Log(const std::string& text) { TLog::EventLog().Write(text); }
+void Log(const std::string& text) {
+    TLog::EventLog().Write(text);
+}
 
-std::string GlobalsFile() { return ProgramFolders().DataFolder + "Globals.dat"; }
+std::string GlobalsFile() {
+    return ProgramFolders().DataFolder + "Globals.dat";
+}
 
 }  // namespace
 
 TMainWindow::TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Status& status,
-                         QWidget* parent)
-    : QMainWindow(parent), controller_(controller), ui_(ui), status_(status) {
+                         TPowerOff& powerOff, bool trayAvailable, QWidget* parent)
+    : QMainWindow(parent),
+      controller_(controller),
+      ui_(ui),
+      status_(status),
+      powerOff_(powerOff),
+      trayAvailable_(trayAvailable),
+      timerComm_(QCoreApplication::applicationFilePath().toStdString()) {
     RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     setWindowTitle(QStringLiteral("Marlowe Pro"));
     setAcceptDrops(true);
@@ -60,6 +74,8 @@ TMainWindow::TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Stat
 
     BuildActions();
     BuildTrees();
+    if (TTreeNode* first = controller_.Sites().SiteTree().First())
+        siteView_->expand(siteModel_->IndexOf(first));
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
@@ -68,9 +84,9 @@ TMainWindow::TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Stat
     toolBar_ = new QToolBar(QStringLiteral("Tool bar"), right);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolBar_->setIconSize(QSize(22, 22));
-    for (QAction* action : {actions_.Back, actions_.Forward, actions_.PreviousSite,
-                            actions_.NextSite, actions_.Stop, actions_.Refresh, actions_.Home,
-                            actions_.Print})
+    for (QAction* action :
+         {actions_.Back, actions_.Forward, actions_.PreviousSite, actions_.NextSite, actions_.Stop,
+          actions_.Refresh, actions_.Home, actions_.Print})
         toolBar_->addAction(action);
     toolBar_->addSeparator();
     toolBar_->addAction(actions_.AddSite);
@@ -119,6 +135,21 @@ TMainWindow::TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Stat
     splitter_->setSizes({layout_.TreeWidth, 1000});
 
     BuildTray();
+    if (Settings().ShowInTray) {
+        try {
+            timerComm_.RegisterRunAtStartup();
+            Log("Set LoadAtStartup");
+        } catch (const std::exception& error) {
+            ui_.ShowError(error.what());
+        }
+    }
+    controller_.OnScheduleChecked = [this](TDateTime nextDownload) {
+        try {
+            KeepRunAtStartup(nextDownload);
+        } catch (const std::exception& error) {
+            ui_.ErrorListMessage(std::string("Error setting timer: ") + error.what());
+        }
+    };
     controller_.OnSiteOutcome = [this](TSite& site, TEndStatus, const TSiteOutcome&) {
         panel_->SiteFinished(site, panel_->CurrentKind() == pkWelcome);
         SetButtons();
@@ -142,6 +173,8 @@ TMainWindow::~TMainWindow() {
     controller_.StopTimer();
     controller_.OnSiteOutcome = nullptr;
     controller_.OnIdle = nullptr;
+    controller_.OnScheduleChecked = nullptr;
+    if (instance_) instance_->OnInstanceStarted = nullptr;
     if (commandHandler_) CommandManager().RemoveHandler(commandHandler_);
     SaveLayout();
     controller_.SaveSitesFile();
@@ -164,6 +197,7 @@ void TMainWindow::BuildTrees() {
         view->setDragDropMode(QAbstractItemView::DragDrop);
         view->setDefaultDropAction(Qt::MoveAction);
         view->setDropIndicatorShown(true);
+        view->installEventFilter(this);
         view->setAutoScroll(true);
         view->setAutoScrollMargin(30);
         view->setEditTriggers(groupTree ? QAbstractItemView::NoEditTriggers
@@ -203,9 +237,8 @@ void TMainWindow::BuildTrees() {
 
 void TMainWindow::BuildTray() {
     if (!TrayAvailable()) return;
-    tray_ = new QSystemTrayIcon(windowIcon().isNull() ? ThemeIcon(QStringLiteral("folder-remote"))
-                                                      : windowIcon(),
-                                this);
+    tray_ = new QSystemTrayIcon(
+        windowIcon().isNull() ? ThemeIcon(QStringLiteral("folder-remote")) : windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Marlowe offline browser."));
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("Show Marlowe"), this, &TMainWindow::ShowWindow);
@@ -226,7 +259,7 @@ void TMainWindow::BuildTray() {
 }
 
 bool TMainWindow::TrayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return trayAvailable_;
 }
 
 void TMainWindow::ApplyTraySetting() {
@@ -236,21 +269,60 @@ void TMainWindow::ApplyTraySetting() {
 // ---- start-up, idle, command line ----
 
 void TMainWindow::HandleCommandLine(const QStringList& arguments) {
-    const bool hidden =
-        !arguments.isEmpty() && arguments.front().compare(QStringLiteral("-hidden"),
-                                                          Qt::CaseInsensitive) == 0;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString argument = arguments[i].toLower();
-        Guarded([&] {
-            if (argument == QStringLiteral("-download")) {
-                if (i + 1 >= arguments.size())
-                    throw Exception("-download must be followed by a site or group name");
-                controller_.DownloadByName(arguments[++i].toStdString());
-            }
-        });
+    std::vector<std::string> list;
+    for (const QString& argument : arguments) list.push_back(argument.toStdString());
+    const TDesktopCommandLine line = ParseDesktopCommandLine(list);
+    if (!line.Hidden) ShowWindow();
+    for (const TDesktopStep& step : line.Steps) {
+        try {
+            RunStep(step);
+        } catch (const std::exception& error) {
+            ui_.StatusMessage(std::string("Error: ") + error.what());
+        }
     }
-    if (!hidden) ShowWindow();
     ArmIdle();
+}
+
+void TMainWindow::RunStep(const TDesktopStep& step) {
+    switch (step.Option) {
+        case TDesktopOption::Schedule:
+            ScheduledStart = true;
+            controller_.AutomaticMode = true;
+            controller_.ScheduledRun = true;
+            break;
+        case TDesktopOption::Command:
+            CommandManager().Execute(step.Value);
+            break;
+        case TDesktopOption::Download:
+            controller_.DownloadByName(step.Value);
+            break;
+        case TDesktopOption::Close:
+            controller_.CloseRequested = true;
+            break;
+        case TDesktopOption::ForceClose:
+            ExitRequested = true;
+            break;
+        case TDesktopOption::Error:
+            throw Exception(step.Value);
+    }
+}
+
+void TMainWindow::ListenTo(TOneInstance& instance) {
+    instance_ = &instance;
+    instance.OnInstanceStarted = [this](const TInstanceArguments& arguments) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        HandleCommandLine(list);
+        ShowWindow();
+    };
+}
+
+void TMainWindow::KeepRunAtStartup(TDateTime nextDownload) {
+    const TSettings& settings = Settings();
+    timerComm_.KeepRunAtStartup(
+        RunAtStartupWanted(settings.ShowInTray, settings.SchStartAutomatic, nextDownload));
 }
 
 void TMainWindow::ShowWindow() {
@@ -286,9 +358,9 @@ void TMainWindow::showEvent(QShowEvent* event) {
 void TMainWindow::FirstShow() {
     RegisterCommands();
     treePages_->setCurrentIndex(0);
-    metaManager_ = std::make_unique<TMetaManager>(
-        controller_.History(), CommandManager(), ProgramFolders().ResourceFolder + "html/",
-        ProgramFolders().PageFolder);
+    metaManager_ = std::make_unique<TMetaManager>(controller_.History(), CommandManager(),
+                                                  ProgramFolders().ResourceFolder + "html/",
+                                                  ProgramFolders().PageFolder);
     news_ = std::make_unique<TInAppRSS>(CommandManager(), Settings(), ProgramFolders().DataFolder);
     grabber_ = std::make_unique<TGrabberManager>(
         CommandManager(), [] { return std::make_unique<TClipboardAddressSource>(); });
@@ -314,7 +386,7 @@ void TMainWindow::IdlePass() {
         controller_.ShutdownRequested = false;
         Log("Shutting down");
         ui_.StatusMessage("Shutting down windows");
-        if (PowerOff) PowerOff();
+        PowerOffOrLog(powerOff_);
     }
     if (controller_.CloseRequested) {
         controller_.CloseRequested = false;
@@ -403,9 +475,7 @@ void TMainWindow::NodeSelected(QTreeView& view) {
     Log("SiteTree SetButtons");
     SetButtons();
     if (showing_ || !windowInitialised_ || !node) return;
-    Guarded([&] {
-        panel_->ShowTreeNode(node, &view == groupView_ ? ntGroupTree : ntSiteTree);
-    });
+    Guarded([&] { panel_->ShowTreeNode(node, &view == groupView_ ? ntGroupTree : ntSiteTree); });
 }
 
 void TMainWindow::TreeContextMenu(QTreeView& view, const QPoint& at) {
@@ -420,9 +490,9 @@ void TMainWindow::TreeContextMenu(QTreeView& view, const QPoint& at) {
     SetButtons();
     const bool site = node->Kind() == nkSite;
     if (site || node->Kind() == nkCategory || node->Kind() == nkScheduleNode) {
-        for (QAction* action : {actions_.Browse, actions_.Explore, actions_.WhatsNew,
-                                actions_.Preferences, actions_.ActionStrip, actions_.ActionUpdate,
-                                actions_.ActionContinue})
+        for (QAction* action :
+             {actions_.Browse, actions_.Explore, actions_.WhatsNew, actions_.Preferences,
+              actions_.ActionStrip, actions_.ActionUpdate, actions_.ActionContinue})
             action->setEnabled(action->isEnabled() && site);
         actions_.Go->setEnabled(true);
     }
@@ -476,13 +546,48 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Log("Minimising to tray");
     SaveLayout();
     hide();
+    // The check mark keeps saying whether the status window comes back with
+    // the window.
+    const bool statusShown = actions_.StatusWindow->isChecked();
     status_.hide();
+    actions_.StatusWindow->setChecked(statusShown);
     event->ignore();
 }
 
+QAction* TMainWindow::TreeKeyAction(const QKeyEvent& key) const {
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers == Qt::NoModifier) return actions_.Browse;
+            if (modifiers == Qt::AltModifier) return actions_.Preferences;
+            return nullptr;
+        case Qt::Key_Home:
+            return modifiers == Qt::AltModifier ? actions_.Home : nullptr;
+        case Qt::Key_B:
+            return modifiers == Qt::ControlModifier ? actions_.Back : nullptr;
+        case Qt::Key_F:
+            return modifiers == Qt::ControlModifier ? actions_.Forward : nullptr;
+        case Qt::Key_F5:
+            return modifiers == Qt::NoModifier ? actions_.Refresh : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == siteView_ || watched == groupView_)) {
+        if (QAction* action = TreeKeyAction(*static_cast<QKeyEvent*>(event))) {
+            if (action->isEnabled()) action->trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText()) event->acceptProposedAction();
 }
 
 void TMainWindow::dropEvent(QDropEvent* event) {

@@ -16,8 +16,10 @@
 #include "app/MainButtons.h"
 #include "app/MainLayout.h"
 #include "app/NewSiteKind.h"
+#include "app/TimerComm.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
@@ -32,12 +34,15 @@ class TGrabberManager;
 class TInAppRSS;
 class TMainWindowUi;
 class TMetaManager;
+class TOneInstance;
 class TPanelBack;
+class TPowerOff;
 class TSite;
 class TSiteController;
 class TSiteTreeModel;
 class TTreeNode;
 class TV2Status;
+struct TDesktopStep;
 
 // The window's actions, named after what they do.
 struct TMainActions {
@@ -56,16 +61,23 @@ struct TMainActions {
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The controller must have been started; it, the ui and the status window
-    // (the controller's engine observer) must outlive the window.
+    // The controller must have been started; it, the ui, the status window
+    // (the controller's engine observer) and powerOff must outlive the window.
+    // trayAvailable: whether the desktop shows tray icons.
     TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Status& status,
-                QWidget* parent = nullptr);
+                TPowerOff& powerOff, bool trayAvailable, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The program's arguments (or a second start's): the first is the start
-    // mode ("-hidden" keeps the window hidden); then "-download NAME" starts
-    // those sites unattended.
+    // mode ("-hidden" keeps the window hidden, anything else shows it); then
+    // "-schedule", "-command TEXT", "-download NAME", "-close" and
+    // "-forceclose" in the order given. An option that fails is reported in
+    // the status window and the next one is read.
     void HandleCommandLine(const QStringList& arguments);
+    // A later start's arguments reach the window through instance: it is
+    // brought back, handles them as a command line and is shown. The window
+    // lets go of instance when it is destroyed.
+    void ListenTo(TOneInstance& instance);
     // Restores the saved place and shows the window (the first show builds
     // the panel and starts the timers), with the status window when asked.
     void ShowWindow();
@@ -73,8 +85,6 @@ public:
     // for it.
     void SetRunning();
 
-    // Powers the computer off at the end of a scheduled run that asks for it.
-    std::function<void()> PowerOff;
     // The site wizard is shown modally; tests replace the runner.
     std::function<int(QDialog&)> RunDialog;
 
@@ -113,6 +123,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -123,6 +134,12 @@ private:
     void BuildTrees();
     void BuildTray();
     void FirstShow();
+    void RunStep(const TDesktopStep& step);
+    // Writes or removes the run-at-startup entry as the settings and the
+    // soonest scheduled download (0: none) ask; throws on failure.
+    void KeepRunAtStartup(TDateTime nextDownload);
+    // The action a key pressed in a tree stands for, null for other keys.
+    QAction* TreeKeyAction(const QKeyEvent& key) const;
     void ArmIdle();
     void IdlePass();
     void TreeContextMenu(QTreeView& view, const QPoint& at);
@@ -147,6 +164,10 @@ private:
     TSiteController& controller_;
     TMainWindowUi& ui_;
     TV2Status& status_;
+    TPowerOff& powerOff_;
+    const bool trayAvailable_;
+    const TTimerComm timerComm_;
+    TOneInstance* instance_ = nullptr;
     TMainActions actions_{};
     QTabWidget* treePages_ = nullptr;
     QTreeView* siteView_ = nullptr;

@@ -405,10 +405,7 @@ void TOptions::accept() {
 }
 
 void TOptions::FillConnections() {
-    if (dialup_ == nullptr)
-        dialupOffReason_ = QString::fromUtf8(kNoDialupService);
-    else
-        dialupOffReason_ = dialup_->Available() ? QString() : Text(dialup_->Reason());
+    dialupOffReason_ = Text(DialupOffReason(dialup_));
     connection_->clear();
     const std::string& stored = settings_.Connection;
     if (!dialupOffReason_.isEmpty()) {
@@ -434,10 +431,8 @@ void TOptions::ApplyEnabling() {
         EnableUnlessReason(control, enabling.DialupControls, dialupOff);
     EnableUnlessReason(schManStartGroup_, true, dialupOff);
     EnableUnlessReason(schDisconnect_, true, dialupOff);
-    dialupOff_->setText(dialupOff.isEmpty()
-                            ? QString()
-                            : QStringLiteral("Dial up connections are not available: ") +
-                                  dialupOff);
+    dialupOff_->setText(dialupOff.isEmpty() ? QString()
+                                            : QString::fromUtf8(kDialupOffNote) + dialupOff);
     dialupOff_->setVisible(!dialupOff.isEmpty());
     homeToRoot_->setEnabled(enabling.BrowserControls);
     showImages_->setEnabled(enabling.BrowserControls);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "dialup/DialupService.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Globals.h"
 #include "foundation/SettingRanges.h"
@@ -64,6 +65,11 @@ bool IsValidCustomAgent(const std::string& text) {
         return false;
     }
     return true;
+}
+
+std::string DialupOffReason(const TDialupService* service) {
+    if (service == nullptr) return kNoDialupService;
+    return service->Available() ? std::string() : service->Reason();
 }
 
 TWelcomeChoice WelcomeChoiceOf(const TSettings& settings) {

@@ -7,6 +7,10 @@
 #include <string>
 
 namespace quillon {
+class TDialupService;
+}
+
+namespace quillon {
 
 struct TSettings;
 struct TSitesLoadResult;
@@ -41,8 +45,11 @@ struct TOptionsEnabling {
 };
 TOptionsEnabling OptionsEnabling(const TOptionsSwitches& switches);
 
-// Why the dial-up controls are disabled, for their tooltips.
-inline constexpr const char* kDialupUnavailable = "Dial-up connections are not available yet";
+// Why dial-up cannot be chosen, for the tooltips of the disabled controls:
+// no service at all, or the service's own reason; "" when it can be chosen.
+std::string DialupOffReason(const TDialupService* service);
+// The note shown under the disabled dial-up controls, before the reason.
+inline constexpr const char* kDialupOffNote = "Dial up connections are not available: ";
 
 // The text the agent box shows after the user chose kind while it showed
 // shownText: the agent text of a built kind, or for the custom kind the text

@@ -14,7 +14,7 @@
 
 namespace quillon {
 
-TWelcome::TWelcome(TSettings& settings, QWidget* parent)
+TWelcome::TWelcome(TSettings& settings, const TDialupService* dialup, QWidget* parent)
     : QDialog(parent), settings_(settings), showError_(ShowDialogError) {
     setWindowTitle(QStringLiteral("Welcome to Marlowe"));
     auto* layout = new QVBoxLayout(this);
@@ -28,11 +28,13 @@ TWelcome::TWelcome(TSettings& settings, QWidget* parent)
     permanent_ =
         new QRadioButton(QStringLiteral("I use broadband, or another permanent connection"));
     dialup_ = new QRadioButton(QStringLiteral("I use a dial up internet connection"));
-    dialup_->setEnabled(false);
-    dialup_->setToolTip(QString::fromUtf8(kDialupUnavailable));
+    const QString dialupOff = QString::fromStdString(DialupOffReason(dialup));
+    dialup_->setEnabled(dialupOff.isEmpty());
+    dialup_->setToolTip(dialupOff);
     layout->addWidget(permanent_);
     layout->addWidget(dialup_);
-    layout->addWidget(NewNote(QString::fromUtf8(kDialupUnavailable)));
+    if (!dialupOff.isEmpty())
+        layout->addWidget(NewNote(QString::fromUtf8(kDialupOffNote) + dialupOff));
 
     useProxy_ = new QCheckBox(QStringLiteral("Connect through a proxy server"));
     layout->addWidget(useProxy_);

@@ -13,12 +13,15 @@ class QRadioButton;
 
 namespace quillon {
 
+class TDialupService;
 struct TSettings;
 
 class TWelcome : public QDialog {
 public:
-    // Filled from settings, which must outlive the dialog.
-    explicit TWelcome(TSettings& settings, QWidget* parent = nullptr);
+    // Filled from settings, which must outlive the dialog. Dial-up can be
+    // chosen when dialup (borrowed, may be null) is available.
+    explicit TWelcome(TSettings& settings, const TDialupService* dialup = nullptr,
+                      QWidget* parent = nullptr);
 
     void SetErrorShower(TOptions::TErrorShower shower) { showError_ = std::move(shower); }
 

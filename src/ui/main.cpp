@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
 #include "app/OneInstance.h"
+#include "app/PowerOff.h"
 #include "app/ProgramStart.h"
 #include "app/SiteController.h"
 #include "dialup/NetworkManagerService.h"
@@ -47,24 +49,20 @@ int main(int argc, char** argv) {
     const TSitesLoadResult loaded = controller.Start();
     int code = 0;
     {
-        TMainWindow window(controller, ui, status);
+        TLogindPowerOff powerOff;
+        TMainWindow window(controller, ui, status, powerOff,
+                           QSystemTrayIcon::isSystemTrayAvailable());
         status.LoadLists();
         // A second start's arguments: handled, and the window shown in every case.
-        instance->OnInstanceStarted = [&window](const TInstanceArguments& arguments) {
-            QStringList list;
-            for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-            window.HandleCommandLine(list);
-            window.ShowWindow();
-        };
+        window.ListenTo(*instance);
         window.HandleCommandLine(QApplication::arguments().mid(1));
         if (loaded.CreatedDefaults) {
-            TWelcome welcome(Settings(), &window);
+            TWelcome welcome(Settings(), dialupService.get(), &window);
             welcome.exec();
         }
         TLog::EventLog().Write("Starting");
         QTimer::singleShot(0, &window, [&window] { window.SetRunning(); });
         code = QApplication::exec();
-        instance->OnInstanceStarted = nullptr;
     }
     controller.Shutdown();
     SetSettingsErrorHandler({});

@@ -143,6 +143,27 @@ TEST_F(MetaHTMLTest, WhileQueryAsksAgainOnEveryPass) {
     EXPECT_EQ(asked_, (std::vector<std::string>{"W", "C", "W", "C", "W"}));
 }
 
+// A handler that never answers "F" (a page whose "next" command is missing)
+// still gets its page: each loop stops after kMaxLoopPasses passes, counted
+// afresh every time the loop is entered, and the page goes on after it.
+TEST_F(MetaHTMLTest, ALoopWhoseQueryNeverEndsStopsAtTheMaximum) {
+    int outerPasses = 0;
+    int innerPasses = 0;
+    meta_.OnQuery = [&](TMetaHTML&, TTag& tag, std::string& answer) {
+        const std::string command = tag.Value("command");
+        if (command == "Outer") answer = ++outerPasses <= 2 ? "T" : "F";
+        if (command == "Inner") answer = "T";
+        if (command == "Count") ++innerPasses;
+    };
+    meta_.LoadFromString(
+        "a<?whilequery command=Outer><?whilequery command=Inner>"
+        "<?command command=Count><?endwhile>|<?endwhile>b");
+    std::ostringstream out;
+    meta_.Render(out);
+    EXPECT_EQ(out.str(), "a||b");
+    EXPECT_EQ(innerPasses, 2 * kMaxLoopPasses);
+}
+
 // A feed list as the program's pages show it: the handler walks real data.
 TEST_F(MetaHTMLTest, RendersNestedLoopsDrivenByTheQueryHandler) {
     struct Feed {

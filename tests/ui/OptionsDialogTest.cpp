@@ -469,6 +469,19 @@ TEST_F(OptionsDialupTest, AConnectionThatIsGoneGivesWayToTheFirst) {
     EXPECT_EQ(settings.Connection, "Mobile");
 }
 
+TEST_F(OptionsDialupTest, TheWelcomeDialogOffersDialup) {
+    settings.UseDialup = false;
+    TWelcome dialog(settings, &service);
+    QRadioButton& dialup = Radio(dialog, "I use a dial up internet connection");
+    ASSERT_TRUE(dialup.isEnabled());
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("not available")))
+            << label->text().toStdString();
+    dialup.setChecked(true);
+    dialog.accept();
+    EXPECT_TRUE(settings.UseDialup);
+}
+
 // Without NetworkManager the dial-up controls are disabled, say why, and
 // keep what the settings hold.
 struct TNoDialupCase {
@@ -513,6 +526,14 @@ TEST_P(OptionsWithoutDialup, TheControlsAreDisabledWithTheReason) {
     EXPECT_TRUE(settings.UseDialup);
     EXPECT_EQ(settings.Connection, "Home ISP");
     EXPECT_TRUE(settings.SchDisconnect);
+
+    // The first run's question follows the same service.
+    TWelcome welcome(settings, c.WithService ? &service : nullptr);
+    QRadioButton& dialup = Radio(welcome, "I use a dial up internet connection");
+    EXPECT_FALSE(dialup.isEnabled());
+    EXPECT_TRUE(dialup.toolTip().startsWith(QString::fromUtf8(c.Reason)));
+    welcome.accept();
+    EXPECT_TRUE(settings.UseDialup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
