@@ -126,12 +126,21 @@ TMainWindow::TMainWindow(TSiteController& controller, TMainWindowUi& ui, TV2Stat
     setCentralWidget(splitter_);
     BuildMenus();
 
+    bool treeWidthStored = false;
     try {
-        if (QFileInfo::exists(QString::fromStdString(GlobalsFile())))
-            layout_ = ReadMainLayout(TIniFile::Load(GlobalsFile()));
+        if (QFileInfo::exists(QString::fromStdString(GlobalsFile()))) {
+            const TIniFile ini = TIniFile::Load(GlobalsFile());
+            layout_ = ReadMainLayout(ini);
+            treeWidthStored = ini.Read("AppData", "SiteTreeWidth").has_value();
+        }
     } catch (const std::exception& error) {
         ui_.ShowError(std::string("Error reading application settings: ") + error.what());
     }
+    // The first width suits a small font of about five pixels a character;
+    // wider fonts widen it alike, so that site names are not cut short.
+    if (!treeWidthStored)
+        layout_.TreeWidth = static_cast<int>(
+            layout_.TreeWidth * std::max(1.0, fontMetrics().averageCharWidth() / 5.0) + 0.5);
     splitter_->setSizes({layout_.TreeWidth, 1000});
 
     BuildTray();

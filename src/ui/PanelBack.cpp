@@ -312,7 +312,9 @@ void TPanelBack::ShowTreeNode(TTreeNode* node, NavigationType navigation,
             model.SetRowCount(row + 1);
             model.SetCell(0, row, TextCell(site->Name()));
             model.SetCell(1, row, TextCell(site->FirstStartAddress()));
-            model.SetCell(2, row, DateTimeCell(site->LastUpdate()));
+            // A site never downloaded has no date to show.
+            model.SetCell(2, row,
+                          site->LastUpdate() == 0 ? TVariable() : DateTimeCell(site->LastUpdate()));
             model.SetRowDatum(row, site->Id);
         }
         sitesGrid_->EndUpdate();

@@ -8,6 +8,7 @@
 
 #include "DialupScenes.h"
 #include "LoginWizardScenes.h"
+#include "MainWindowScenes.h"
 #include "PanelScene.h"
 #include "StatusScenes.h"
 #include "WelcomeScene.h"
@@ -177,6 +178,8 @@ QPalette DarkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    // Disabled menu texts are etched with this colour: the window's, not white.
+    palette.setColor(QPalette::Disabled, QPalette::Light, window);
     return palette;
 }
 
@@ -220,6 +223,7 @@ const std::vector<TScene>& Scenes() {
         for (TScene& scene : WizardScenes()) all.push_back(std::move(scene));
         for (TScene& scene : DialupScenes()) all.push_back(std::move(scene));
         for (TScene& scene : LoginWizardScenes()) all.push_back(std::move(scene));
+        for (TScene& scene : MainWindowScenes()) all.push_back(std::move(scene));
         return all;
     }();
     return scenes;

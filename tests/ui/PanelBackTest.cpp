@@ -14,6 +14,7 @@
 #include "engine/DLEngine.h"
 #include "engine/LoopbackServer.h"
 #include "engine/TestSite.h"
+#include "foundation/DateTime.h"
 #include "foundation/Commands.h"
 #include "foundation/Globals.h"
 #include "sitemodel/FileLists.h"
@@ -164,6 +165,7 @@ TEST_F(PanelBackTest, ACategoryListsItsSitesAndNextSiteFollowsTheGrid) {
     TTreeNode& category = tree.InsertCategory(nullptr, "Sites");
     tree.InsertSite(&category, sites_.Item(0));
     tree.InsertSite(&category, sites_.Item(1));
+    sites_.Item(1).SetLastUpdate(EncodeDate(2026, 11, 3));
     tree.InsertCategory(&category, "Inner");
     panel_->ShowTreeNode(&category, ntSiteTree);
     EXPECT_EQ(panel_->CurrentKind(), pkSites);
@@ -172,6 +174,8 @@ TEST_F(PanelBackTest, ACategoryListsItsSitesAndNextSiteFollowsTheGrid) {
     const TUltimateGrid& grid = panel_->Grid(pkSites);
     ASSERT_EQ(grid.Model().RowCount(), 2);  // the sites, not the inner category
     EXPECT_EQ(Cell(grid, 0, 0), "News");
+    EXPECT_EQ(grid.Model().Cell(2, 0).Type(), vtNone);  // never downloaded: no date
+    EXPECT_EQ(grid.Model().Cell(2, 1).AsDateTime(), EncodeDate(2026, 11, 3));
     EXPECT_EQ(grid.SelectedRow(), 0);
     EXPECT_TRUE(panel_->HaveNextSite());
     EXPECT_FALSE(panel_->HavePrevSite());
