@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -173,6 +177,24 @@ void NewSiteWizardScene(const QString& pngFile, bool dark) {
     window.Actions().AddSite->trigger();
 }
 
+// The page "Help contents" opens, in the theme asked for.
+void HelpPageScene(const QString& pngFile, bool dark) {
+    QApplication::setPalette(PaletteFor(dark));
+    QWebEngineView view;
+    view.resize(1280, 800);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl::fromLocalFile(QStringLiteral(QUILLON_SOURCE_RESOURCES "/html/help.html")));
+    test::RunLoopUntil([&loaded] { return !loaded.isEmpty(); }, 30000);
+    bool themed = false;
+    view.page()->runJavaScript(QStringLiteral("document.documentElement.dataset.theme = '%1'")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                               [&themed](const QVariant&) { themed = true; });
+    test::RunLoopUntil([&themed] { return themed; }, 30000);
+    Settle(600);
+    view.grab().save(pngFile, "PNG");
+}
+
 }  // namespace
 
 std::vector<TScene> MainWindowScenes() {
@@ -182,7 +204,7 @@ std::vector<TScene> MainWindowScenes() {
     };
     return {scene("main-window", MainWindowScene), scene("main-site-tree-menu", SiteTreeMenuScene),
             scene("main-group-tree-menu", GroupTreeMenuScene),
-            scene("main-new-site-wizard", NewSiteWizardScene)};
+            scene("main-new-site-wizard", NewSiteWizardScene), scene("help", HelpPageScene)};
 }
 
 }  // namespace quillon::screenshots
