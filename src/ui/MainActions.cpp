@@ -349,10 +349,16 @@ void TMainWindow::SiteProperties(TSite* site) {
         ui_.ShowWarning(std::string(kSiteBusyText));
         return;
     }
+    TSiteTree& tree = controller_.Sites().SiteTree();
+    TTreeNode* node = tree.NodeOfSite(*site);
     TSiteWizardForm wizard(*site, wmEdit, nkCustom,
-                           {Settings().DefaultRoot, &controller_.Sites(), &controller_.Groups(), {}},
+                           {Settings().DefaultRoot, &controller_.Sites(), &controller_.Groups(),
+                            {}, CategoryPathOf(node)},
                            this);
     if (RunDialog(wizard) == QDialog::Accepted) {
+        // A site filed under another category in the wizard moves there.
+        TTreeNode* category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
+        if (node && category && node->Parent() != category) tree.MoveTo(*node, category);
         if (wizard.FileSettingsChanged() &&
             ui_.Ask("You have changed the file settings.  Do you want me to search the downloaded "
                     "files for new files which may now be in range (You can use update to download "

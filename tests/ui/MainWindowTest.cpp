@@ -420,5 +420,21 @@ TEST_F(MainWindowTest, NewSiteIsFiledInTheCategoryChosenInTheWizard) {
               &Category("Finance"));
 }
 
+TEST_F(MainWindowTest, PropertiesOpenOnTheSitesCategoryAndMoveItWhenAnotherIsChosen) {
+    window_->AddSite(&Category("Computers"), "http://127.0.0.1:9/", nullptr, nkCustom);
+    ASSERT_EQ(controller_->Sites().Count(), 1);
+    TSite& site = controller_->Sites().Item(0);
+    // The new site starts at once; nothing listens on its port.
+    ASSERT_TRUE(test::RunLoopUntil([&] { return Idle() && !controller_->IsActive(site); }, kWaitMs));
+    const auto parentOfSite = [&] {
+        return controller_->Sites().SiteTree().NodeOfSite(site)->Parent();
+    };
+    window_->SiteProperties(&site);
+    EXPECT_EQ(parentOfSite(), &Category("Computers"));
+    chooseCategory_ = Category("Kids").Path();
+    window_->SiteProperties(&site);
+    EXPECT_EQ(parentOfSite(), &Category("Kids"));
+}
+
 }  // namespace
 }  // namespace quillon
