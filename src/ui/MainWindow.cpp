@@ -281,7 +281,10 @@ void TMainWindow::HandleCommandLine(const QStringList& arguments) {
     std::vector<std::string> list;
     for (const QString& argument : arguments) list.push_back(argument.toStdString());
     const TDesktopCommandLine line = ParseDesktopCommandLine(list);
-    if (!line.Hidden) ShowWindow();
+    if (!line.Hidden)
+        ShowWindow();
+    else if (!windowInitialised_)
+        Initialise();
     for (const TDesktopStep& step : line.Steps) {
         try {
             RunStep(step);
@@ -358,13 +361,13 @@ void TMainWindow::SetRunning() {
 
 void TMainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!windowInitialised_) FirstShow();
+    if (!windowInitialised_) Initialise();
     SetButtons();
-    status_.AttachEngine(&controller_.Engine());
     status_.OnShowHide = [this] { actions_.StatusWindow->setChecked(status_.isVisible()); };
 }
 
-void TMainWindow::FirstShow() {
+void TMainWindow::Initialise() {
+    status_.AttachEngine(&controller_.Engine());
     RegisterCommands();
     treePages_->setCurrentIndex(0);
     metaManager_ = std::make_unique<TMetaManager>(controller_.History(), CommandManager(),

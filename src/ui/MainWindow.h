@@ -133,7 +133,9 @@ private:
     void BuildMenus();
     void BuildTrees();
     void BuildTray();
-    void FirstShow();
+    // The one-time part of the first show; a hidden start runs it without
+    // showing, so schedules and app:// commands are served from the tray.
+    void Initialise();
     void RunStep(const TDesktopStep& step);
     // Writes or removes the run-at-startup entry as the settings and the
     // soonest scheduled download (0: none) ask; throws on failure.

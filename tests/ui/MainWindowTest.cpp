@@ -108,7 +108,7 @@ protected:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void MakeWindow(bool trayAvailable) {
+    void MakeWindow(bool trayAvailable, const QStringList& arguments = {}) {
         window_.reset();
         window_ =
             std::make_unique<TMainWindow>(*controller_, ui_, *status_, powerOff_, trayAvailable);
@@ -132,7 +132,7 @@ protected:
             dialog.accept();
             return dialog.result();
         };
-        window_->HandleCommandLine({});
+        window_->HandleCommandLine(arguments);
         window_->SetRunning();
     }
 
@@ -278,6 +278,13 @@ TEST_F(MainWindowTest, TheCommandLineSetsTheWindowsCourse) {
     }
     controller_->CloseRequested = false;
     CommandManager().RemoveHandler(handler);
+}
+
+TEST_F(MainWindowTest, AHiddenStartServesTheWindowsCommandsWithoutShowingIt) {
+    MakeWindow(false, {"-hidden", "-command", "app://addsite?url=http://127.0.0.1:9/"});
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_EQ(controller_->Sites().Count(), 1) << ::testing::PrintToString(ui_.statuses);
+    EXPECT_EQ(controller_->Sites().Item(0).StartURLs().Item(0).Url(), "http://127.0.0.1:9/");
 }
 
 TEST_F(MainWindowTest, ASecondStartsArgumentsReachTheWindowAndShowIt) {
