@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "ui/AppScheme.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowUi.h"
+#include "ui/SplashScreen.h"
 #include "ui/StatusWindow.h"
 #include "ui/WelcomeDialog.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Marlowe Pro"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("marlowe"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/marlowe.svg")));
 
     TMainWindowUi ui;
     SetSettingsErrorHandler([&ui](const std::string& message) { ui.ShowError(message); });
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const QStringList arguments = QApplication::arguments().mid(1);
+    std::unique_ptr<QSplashScreen> splash = ShowSplash(arguments);
     const auto dialupService = TNetworkManagerService::OnSystemBus();
     TV2Status status(ProgramFolders().DataFolder);
     TSiteController controller(ui, &status, nullptr, dialupService.get());
@@ -55,7 +60,8 @@ int main(int argc, char** argv) {
         status.LoadLists();
         // A second start's arguments: handled, and the window shown in every case.
         window.ListenTo(*instance);
-        window.HandleCommandLine(QApplication::arguments().mid(1));
+        window.HandleCommandLine(arguments);
+        if (splash) QTimer::singleShot(kSplashMs, splash.get(), &QWidget::close);
         if (loaded.CreatedDefaults) {
             TWelcome welcome(Settings(), dialupService.get(), &window);
             welcome.exec();

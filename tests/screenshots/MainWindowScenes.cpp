@@ -26,6 +26,7 @@
 #include "support/EventLoop.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowUi.h"
+#include "ui/SplashScreen.h"
 #include "ui/StatusWindow.h"
 
 namespace quillon::screenshots {
@@ -195,6 +196,13 @@ void HelpPageScene(const QString& pngFile, bool dark) {
     view.grab().save(pngFile, "PNG");
 }
 
+// The card shown while the program loads; the same in both themes.
+void SplashScene(const QString& pngFile, bool) {
+    const std::unique_ptr<QSplashScreen> splash = ShowSplash({});
+    Settle(200);
+    splash->pixmap().save(pngFile, "PNG");
+}
+
 }  // namespace
 
 std::vector<TScene> MainWindowScenes() {
@@ -204,7 +212,8 @@ std::vector<TScene> MainWindowScenes() {
     };
     return {scene("main-window", MainWindowScene), scene("main-site-tree-menu", SiteTreeMenuScene),
             scene("main-group-tree-menu", GroupTreeMenuScene),
-            scene("main-new-site-wizard", NewSiteWizardScene), scene("help", HelpPageScene)};
+            scene("main-new-site-wizard", NewSiteWizardScene), scene("help", HelpPageScene),
+            scene("splash", SplashScene)};
 }
 
 }  // namespace quillon::screenshots

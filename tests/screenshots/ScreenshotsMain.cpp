@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     quillon::RegisterAppScheme();
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("Marlowe Pro"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLON_VERSION));
     const QDir output(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(output.path())) {
         std::fprintf(stderr, "ui_screenshots: cannot make %s\n", argv[1]);

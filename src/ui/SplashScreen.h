@@ -1,0 +1,20 @@
+#pragma once
+
+// The picture shown while the program loads its sites: the program's icon,
+// name and version on a plain card. A hidden start ("-hidden" as the first
+// argument, in any case) shows none.
+
+#include <QSplashScreen>
+#include <QStringList>
+#include <memory>
+
+namespace quillon {
+
+// How long the splash stays once the windows exist.
+inline constexpr int kSplashMs = 1000;
+
+// The splash, already shown; nullptr for a hidden start. arguments are the
+// ones after the program name.
+std::unique_ptr<QSplashScreen> ShowSplash(const QStringList& arguments);
+
+}  // namespace quillon
