@@ -38,7 +38,10 @@ TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
     events.Progress = [this] { ParseProgress(); };
     events.PostToMain = host_.PostToMain;
     parseThread_ = std::make_unique<TParseThread>(parseQueue_, &context_, std::move(events));
-    const TSettings settings = host_.Settings();
+    ApplySettings(host_.Settings());
+}
+
+void TDLEngine::ApplySettings(const TSettings& settings) {
     downloader_.SetConnection(ConnectionSettingsOf(settings));
     downloader_.SetDefaultUserAgent(settings.CustomReferer);
     SetConnectionCount(settings.Paralel);

@@ -107,6 +107,9 @@ public:
 
     // Resizes the pool, at most 40 connections.
     void SetConnectionCount(int n);
+    // The program's connection settings (proxy, SOCKS, time-out), its user
+    // agent and connection count, for the transfers from now on.
+    void ApplySettings(const TSettings& settings);
     void ReconnectResult(bool failed);
 
     // Shows the last job whose site has this name; unknown names are ignored.

@@ -468,7 +468,7 @@ void TMainWindow::ShowOptions() {
     dialog.Fill();
     if (RunDialog(dialog) != QDialog::Accepted) return;
     SaveGlobals();
-    controller_.Engine().SetConnectionCount(Settings().Paralel);
+    controller_.Engine().ApplySettings(Settings());
     if (!ui_.Ending) ApplyTraySetting();
     // A schedule check keeps the run-at-startup entry itself.
     if (Settings().SchStartAutomatic) {

@@ -287,6 +287,22 @@ TEST_F(MainWindowTest, AHiddenStartServesTheWindowsCommandsWithoutShowingIt) {
     EXPECT_EQ(controller_->Sites().Item(0).StartURLs().Item(0).Url(), "http://127.0.0.1:9/");
 }
 
+TEST_F(MainWindowTest, OptionsReachTheEngine) {
+    Settings().TimeOut = 42;
+    Settings().Paralel = 3;
+    Settings().UseProxy = true;
+    Settings().ProxyName = "proxy.test";
+    Settings().ProxyPort = "3128";
+    window_->Actions().Options->trigger();
+    TDownloader& pool = controller_->Engine().Downloader();
+    ASSERT_EQ(pool.ThreadCount(), 3);
+    for (const auto& connection : pool.Connections) {
+        EXPECT_EQ(connection->Http.Connection.TimeOutSeconds, 42);
+        EXPECT_EQ(connection->Http.Connection.ProxyHost, "proxy.test");
+        EXPECT_EQ(connection->Http.Connection.ProxyPort, "3128");
+    }
+}
+
 TEST_F(MainWindowTest, ASecondStartsArgumentsReachTheWindowAndShowIt) {
     TOneInstance instance(folder_.Path("instance"));
     window_->ListenTo(instance);
