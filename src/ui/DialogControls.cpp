@@ -88,4 +88,17 @@ bool ShowDialogPrompt(QWidget* parent, const QString& message, TPromptKind kind)
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : widgets) row->addWidget(widget);
+    row->addStretch();
+    return row;
+}
+
+QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id) {
+    auto* button = new QRadioButton(QString::fromUtf8(caption));
+    group->addButton(button, id);
+    return button;
+}
+
 }  // namespace quillon

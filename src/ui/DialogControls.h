@@ -11,6 +11,8 @@
 class QBoxLayout;
 class QButtonGroup;
 class QGroupBox;
+class QHBoxLayout;
+class QRadioButton;
 class QLayout;
 class QLabel;
 class QLineEdit;
@@ -42,8 +44,13 @@ QLineEdit* NewPasswordEdit();
 // in the group.
 QButtonGroup* AddRadioButtons(QWidget* owner, QBoxLayout& layout,
                               std::initializer_list<const char*> captions);
+// One radio button with caption and id in group.
+QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id);
 // Checks the button of id, or none when there is no such button.
 void CheckRadio(QButtonGroup& group, int id);
+
+// The widgets side by side from the left.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets);
 
 // A short explanation under a group of controls, wrapped and in the
 // palette's secondary text colour.

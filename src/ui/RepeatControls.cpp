@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/DialogControls.h"
 #include "ui/MinutesBox.h"
 
 namespace quillon {
@@ -30,19 +31,6 @@ QString Ordinal(int day) {
     if (day % 10 == 2 && day != 12) suffix = "nd";
     if (day % 10 == 3 && day != 13) suffix = "rd";
     return QString::number(day) + QString::fromUtf8(suffix);
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
-    auto* row = new QHBoxLayout;
-    for (QWidget* widget : widgets) row->addWidget(widget);
-    row->addStretch();
-    return row;
-}
-
-QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id) {
-    auto* button = new QRadioButton(QString::fromUtf8(caption));
-    group->addButton(button, id);
-    return button;
 }
 
 }  // namespace

@@ -30,17 +30,4 @@ QLabel* NewHelpNote(std::initializer_list<const char*> lines) {
     return note;
 }
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
-    auto* row = new QHBoxLayout;
-    for (QWidget* widget : widgets) row->addWidget(widget);
-    row->addStretch();
-    return row;
-}
-
-QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id) {
-    auto* button = new QRadioButton(QString::fromUtf8(caption));
-    group->addButton(button, id);
-    return button;
-}
-
 }  // namespace quillon::site_wizard

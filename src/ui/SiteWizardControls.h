@@ -19,10 +19,6 @@ namespace quillon::site_wizard {
 QSpinBox* NewNumberBox(int minimum, int maximum);
 // A read-only box of help lines on a yellow background, as tall as its lines.
 QLabel* NewHelpNote(std::initializer_list<const char*> lines);
-// The widgets side by side, then a stretch.
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets);
-// A radio button in group with id.
-QRadioButton* AddRadio(QButtonGroup* group, const char* caption, int id);
 
 inline constexpr const char* kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                             "Friday", "Saturday", "Sunday"};
