@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "html/FastHTMLParser.h"
 #include "html/ParseIterator.h"
 
@@ -30,6 +31,7 @@ using quillon::TFastHTMLParser;
 using quillon::TParamData;
 using quillon::TParseIterator;
 using quillon::TTagData;
+using quillon::fuzz::Require;
 
 // Texts that stress the writer: empty, quotes, spaces, tag and CSS syntax.
 constexpr std::string_view kTexts[] = {
@@ -51,14 +53,6 @@ public:
 private:
     std::uint64_t state_;
 };
-
-void Require(bool condition, const char* what, std::string_view expected, std::string_view actual) {
-    if (condition) return;
-    std::fprintf(stderr, "%s\n--- expected (%zu bytes)\n%.*s\n--- actual (%zu bytes)\n%.*s\n", what,
-                 expected.size(), static_cast<int>(expected.size()), expected.data(), actual.size(),
-                 static_cast<int>(actual.size()), actual.data());
-    std::abort();
-}
 
 // Filters for the editing walk, so that the iterator's matching is exercised
 // as well as its plain walk.
