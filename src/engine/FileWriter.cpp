@@ -41,6 +41,8 @@ constexpr std::size_t kNobodyWaits = static_cast<std::size_t>(-1);
 }  // namespace
 
 struct TQueuedFile::Queue {
+    Queue(int fd, std::size_t maxBytes) : Fd(fd), MaxBytes(maxBytes) {}
+
     int Fd;
     std::size_t MaxBytes;
     std::deque<std::vector<char>> Chunks;

@@ -64,6 +64,8 @@ std::string TTag::AsText() const {
     for (const TAttr& attr : attrs_) {
         text += ' ';
         text += attr.name;
+        // A name whose quote is left open runs to the end of its line.
+        if (attr.name.starts_with('"') && attr.name.find('"', 1) == std::string::npos) text += '\n';
         if (!attr.hasValue) continue;
         text += '=';
         if (attr.quote) text += attr.quote;

@@ -106,6 +106,9 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
     } else if (base.size() >= 2 && base[1] == ':') {
         local = true;
     }
+    // A web base's fragment names a place in its page, never part of its path
+    // (a local file's name may hold a "#").
+    if (!local) base = base.substr(0, base.find('#'));
 
     // A local base is resolved as if it were a web address on a host named
     // after its first path segment; the scheme is swapped back at the end.

@@ -459,8 +459,9 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
         }
     }
     if (!code || !HasAddressScheme(code->GetValue())) return;
-    const std::string absolute = ResolveURL(
+    const std::string resolved = ResolveURL(
         CleanAddress(code->GetValue()), codebaseAddress.empty() ? ResolveBase() : codebaseAddress);
+    const std::string absolute = resolved.substr(0, resolved.find('#'));
     if (!rewrite) {
         if (OnLink) OnLink(*this, absolute, {}, Level, ltEmbedded, lkNone, {});
         return;

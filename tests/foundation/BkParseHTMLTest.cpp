@@ -225,7 +225,8 @@ TEST(BkParseHTML, AttributeForms) {
         {"<a b='' c=\"\">", "<a b='' c=\"\">", {'\'', '"'}},
         {"<a \"Quoted Name\" X>", "<a \"Quoted Name\" x>", {0, 0}},
         {"<a \"Q\"Tail = 5>", "<a \"Q\"Tail=5>", {0}},
-        {"<a \"open\nb>", "<a \"open b>", {0, 0}},
+        {"<a \"open\nb>", "<a \"open\n b>", {0, 0}},
+        {"<site na \" Folder=\r\n", "<site na \" Folder=\n>", {0, 0}},
         {"<<<a\tb\r\n=\n1>", "<a b=1>", {0}},
         {"<a =1>", "<a =1>", {0}},
         {"<a<b>", "<a <b>", {0}},
@@ -240,6 +241,10 @@ TEST(BkParseHTML, AttributeForms) {
             EXPECT_EQ(attr.value.Name(), attr.name);
         }
         EXPECT_EQ(quotes, c.quotes) << c.text;
+        // What is written reads back as the same tag.
+        const std::vector<TTag> again = Tags(c.tag);
+        ASSERT_EQ(again.size(), 1u) << c.tag;
+        EXPECT_EQ(again[0].AsText(), c.tag) << c.text;
     }
 }
 

@@ -46,6 +46,20 @@ TEST(IniFile, SectionsAndKeysMatchIgnoringCaseAndOtherLinesStay) {
               "[Grid]\nWidths=1,2,3\n");
 }
 
+// A text read and written is written the same way when read again: stray
+// carriage returns at the end of a line go with the line break.
+TEST(IniFile, TextReadAndWrittenIsStable) {
+    const char* texts[] = {
+        "[G]\r\n\r\x14[Other]\r\r\nValue=\"a\\\"b\"!\n",
+        "key=v\r\r\r\n[S]\r",
+    };
+    for (const char* text : texts) {
+        const std::string once = TIniFile::Parse(text).Text();
+        EXPECT_EQ(TIniFile::Parse(once).Text(), once) << text;
+    }
+    EXPECT_EQ(TIniFile::Parse("a=1\r\r\nb=2\r").Text(), "a=1\nb=2\n");
+}
+
 TEST(IniFile, SaveReplacesTheFileForItsOwnerOnly) {
     testing::TempFolder folder;
     const std::string file = folder.Write("Globals.dat", "[Other]\nx=1\n");

@@ -29,6 +29,9 @@ TEST(NetUtilsResolveURL, WebBase) {
         // The base's own query never survives.
         {"?q=1", "http://host/dir/page.html?old=2", "http://host/dir/page.html?q=1"},
         {"x.html", "http://host/dir/a.php?u=/p/q", "http://host/dir/x.html"},
+        // Nor does its fragment.
+        {"Game.class", "http://host/dir/#lasses/", "http://host/dir/Game.class"},
+        {"?q=1", "http://host/dir/page.html#a?b", "http://host/dir/page.html?q=1"},
         // A base without a path gets one.
         {"a.html", "http://host", "http://host/a.html"},
         {"../a.html", "http://host", "http://host/a.html"},

@@ -54,6 +54,9 @@ const DiscoverCase kCases[] = {
     {"applet",
      "<applet codebase=classes/ code=A.class archive=a.jar>",
      {{"http://host/classes/A.class", 0, 0}, {"http://host/a.jar", 0, 16}}},
+    {"applet with fragments",
+     "<applet codebase=\"#lasses/\" code=\"Game.class#x\">",
+     {{"http://host/Game.class", 0, 0}}},
     {"embedded attributes",
      "<img src=i.png lowsrc=l.png dynsrc=d.avi><body background=bg.gif>"
      "<object data=o.swf codebase=http://plugins/><embed src=e.mid pluginspage=http://plug/>",
