@@ -47,7 +47,8 @@ inline bool StaysBelow(std::string_view path, std::string_view folder) {
 // A folder of this process for the files a target reads and writes, below
 // $TMPDIR (else /tmp), removed when the process ends normally.
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string& folder = *new std::string([] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
@@ -59,7 +60,7 @@ inline const std::string& ScratchFolder() {
             std::filesystem::remove_all(ScratchFolder(), ignored);
         });
         return pattern + "/";
-    }();
+    }());
     return folder;
 }
 

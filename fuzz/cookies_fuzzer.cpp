@@ -60,6 +60,7 @@ void CheckSaveLoad(const TCookieList& list) {
     list.Save(first);
     TCookieList loaded;
     loaded.SetClock([] { return kNow; });
+    loaded.DropExpiredOnLoad = false;  // keeps the cookies of the run as well
     loaded.Load(first);
     loaded.Save(second);
     const std::string saved = ReadFile(first);

@@ -1,6 +1,7 @@
 // libFuzzer target for the file-list reader ("FileList.dat").
 //
-// The input is the file of a site in "/site/". Each run checks that the list
+// The input is the file of a site whose folder is the scratch folder (a list
+// writes its files only below its folder). Each run checks that the list
 // read from it (what reads before an error, when it has one) saved, read
 // into another list and saved again gives the same file with as many
 // entries, so nothing a list holds is lost or changed by its own file form.
@@ -31,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string again = ScratchFolder() + "Again.dat";
     WriteFile(input, text);
 
-    TDiskFileList list("", "/site/");
+    TDiskFileList list("", ScratchFolder());
     try {
         list.Load(input, nullptr);
     } catch (const Exception&) {
     }
     list.Save(saved);
 
-    TDiskFileList reread("", "/site/");
+    TDiskFileList reread("", ScratchFolder());
     reread.Load(saved, nullptr);
     reread.Save(again);
     const std::string first = ReadFile(saved);

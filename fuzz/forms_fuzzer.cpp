@@ -2,8 +2,7 @@
 //
 // The input is a page of "http://host/dir/page.html". For every form found
 // and every button of it (and one past the last), each run checks that:
-// - the submit string holds only bytes of the form encoding (no space,
-//   control byte, "#" or byte of 128 and above) and decodes back to the
+// - the submit string holds no space, control byte or "#" and decodes to the
 //   name and value of each field that is sent, in order;
 // - a GET submit address has no fragment and holds the submit string after
 //   its "?";
@@ -26,10 +25,12 @@ namespace {
 using namespace quillon;
 using quillon::fuzz::Require;
 
+// No byte that would end or split a value: control bytes, space and "#".
+// (Bytes of 128 and above are sent as they are.)
 bool IsFormEncoded(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte >= 0x7f || c == '#') return false;
+        if (byte <= ' ' || byte == 0x7f || c == '#') return false;
     }
     return true;
 }

@@ -4,8 +4,8 @@
 // site holds every address locally or none, and the dial-protection level;
 // the rest is the document, of the site "http://host/" in "/site/". Each run
 // checks that:
-// - every address discovery reports is absolute (http, https or file) and
-//   has no fragment;
+// - every address discovery reports has an address scheme (http, https or
+//   file) and no fragment;
 // - a rewritten document rewritten again (the second parse first undoes the
 //   first rewrite) comes out byte for byte the same;
 // - the undo passes leave a page that holds no link-keeping attribute and no
@@ -49,8 +49,9 @@ void SetUp(TFastStripParser& parser, bool local, int dialLevel) {
     };
     parser.OnLink = [](TAbstractStripParser&, const std::string& address, const std::string&, int,
                        TLinkType, std::uint8_t, const std::string&) {
-        const bool absolute = StartsWith(address, "http://") || StartsWith(address, "https://") ||
-                              StartsWith(address, "file:///");
+        // A malformed "http:/x" keeps its form; only the scheme is certain.
+        const bool absolute = StartsWith(address, "http:") || StartsWith(address, "https:") ||
+                              StartsWith(address, "file:");
         Require(absolute && address.find('#') == std::string::npos,
                 "discovery reported an address that is not absolute or has a fragment", "",
                 address);

@@ -60,7 +60,10 @@ std::string TTag::Value(std::string_view name, std::string_view fallback) const 
 }
 
 std::string TTag::AsText() const {
-    std::string text = "<" + name_;
+    // "<!-" and "<! " open comments; after a second "<" they open a tag.
+    const bool readsAsComment =
+        name_.starts_with("!-") || (name_ == "!" && !attrs_.empty());
+    std::string text = (readsAsComment ? "<<" : "<") + name_;
     for (const TAttr& attr : attrs_) {
         text += ' ';
         text += attr.name;

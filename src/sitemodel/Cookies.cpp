@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/BeneathFiles.h"
 #include "foundation/Exceptions.h"
@@ -354,13 +355,17 @@ void TCookieList::Load(const std::string& fileName) {
 
     QXmlStreamReader reader(
         QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size())));
+    std::vector<TCookie> read;
     if (reader.readNextStartElement()) {
         while (reader.readNextStartElement()) {
             if (reader.name().compare(QLatin1String("cookie"), Qt::CaseInsensitive) == 0)
-                Store(CookieFromElement(reader.attributes()));
+                read.push_back(CookieFromElement(reader.attributes()));
             reader.skipCurrentElement();
         }
     }
+    // The file lists the cookies in sending order, and Store puts each new
+    // cookie before those of its path length: the last goes in first.
+    for (auto cookie = read.rbegin(); cookie != read.rend(); ++cookie) Store(std::move(*cookie));
     if (DropExpiredOnLoad) {
         const TDateTime now = CurrentTime();
         EraseIf([now](const TCookie& cookie) { return cookie.Expires < now; });

@@ -227,6 +227,8 @@ TEST(BkParseHTML, AttributeForms) {
         {"<a \"Q\"Tail = 5>", "<a \"Q\"Tail=5>", {0}},
         {"<a \"open\nb>", "<a \"open\n b>", {0, 0}},
         {"<site na \" Folder=\r\n", "<site na \" Folder=\n>", {0, 0}},
+        {"<<! a Match=E>", "<<! a match=E>", {0, 0}},
+        {"< !-- Name=\"A\">", "<<!-- name=\"A\">", {'"'}},
         {"<<<a\tb\r\n=\n1>", "<a b=1>", {0}},
         {"<a =1>", "<a =1>", {0}},
         {"<a<b>", "<a <b>", {0}},

@@ -439,6 +439,22 @@ TEST_F(CookieFile, SaveAndLoadKeepEveryField) {
     }
 }
 
+// Cookies of one path length keep their order (newest first) through the file.
+TEST_F(CookieFile, LoadKeepsTheSendingOrder) {
+    const char* site = "http://www.example.com/dir/page.html";
+    list.StoreFromHeader("Sea=", site);
+    list.StoreFromHeader("rceM ux-Age=360", site);
+    list.StoreFromHeader("other=1; Path=/", site);
+    list.Save(file);
+
+    TCookieList loaded;
+    loaded.SetClock([this] { return now; });
+    loaded.DropExpiredOnLoad = false;
+    loaded.Load(file);
+    EXPECT_EQ(Names(loaded), Names(list));
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"rceM ux-Age", "Sea", "other"}));
+}
+
 TEST_F(CookieFile, PersistentCookiesOutliveTheRunAndTheFile) {
     // East of Greenwich the end of the calendar in universal time lies beyond
     // it in local time; such a cookie still lasts.
@@ -456,8 +472,8 @@ TEST_F(CookieFile, PersistentCookiesOutliveTheRunAndTheFile) {
     TCookieList loaded;
     loaded.SetClock([this] { return now; });
     loaded.Load(file);
-    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"forever", "year", "dash"}));
-    EXPECT_GT(loaded.Get(0).Expires, EncodeDateTime(9999, 12, 31, 0, 0, 0));
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"dash", "year", "forever"}));
+    EXPECT_GT(loaded.Get(2).Expires, EncodeDateTime(9999, 12, 31, 0, 0, 0));
 
     TCookieList all;
     all.DropExpiredOnLoad = false;
