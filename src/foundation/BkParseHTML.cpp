@@ -67,8 +67,14 @@ std::string TTag::AsText() const {
     for (const TAttr& attr : attrs_) {
         text += ' ';
         text += attr.name;
-        // A name whose quote is left open runs to the end of its line.
-        if (attr.name.starts_with('"') && attr.name.find('"', 1) == std::string::npos) text += '\n';
+        // A quoted name runs to white space after its closing quote, or to the
+        // end of its line when that quote is missing.
+        if (attr.name.starts_with('"')) {
+            if (attr.name.find('"', 1) == std::string::npos)
+                text += '\n';
+            else if (attr.hasValue)
+                text += ' ';
+        }
         if (!attr.hasValue) continue;
         text += '=';
         if (attr.quote) text += attr.quote;

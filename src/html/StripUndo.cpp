@@ -173,8 +173,9 @@ void TFastStripParser::RemoveQuillonTags() {
 void TFastStripParser::RemoveScriptDialProtect() {
     ForEachEntry(ttScript, [](TParseIterator&, TParamData& entry) {
         const std::string value = entry.GetValue();
-        if (value.find(kDialProtectMark) == std::string::npos) return;
-        const std::size_t equals = value.find('=');
+        const std::size_t mark = value.find(kDialProtectMark);
+        if (mark == std::string::npos) return;
+        const std::size_t equals = value.find('=', mark + kDialProtectMark.size());
         if (equals != std::string::npos) entry.SetValue(value.substr(equals + 1));
     });
 }

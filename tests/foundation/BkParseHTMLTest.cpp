@@ -224,7 +224,7 @@ TEST(BkParseHTML, AttributeForms) {
         {"<a b=>", "<a b=>", {0}},
         {"<a b='' c=\"\">", "<a b='' c=\"\">", {'\'', '"'}},
         {"<a \"Quoted Name\" X>", "<a \"Quoted Name\" x>", {0, 0}},
-        {"<a \"Q\"Tail = 5>", "<a \"Q\"Tail=5>", {0}},
+        {"<a \"Q\"Tail = 5>", "<a \"Q\"Tail =5>", {0}},
         {"<a \"open\nb>", "<a \"open\n b>", {0, 0}},
         {"<site na \" Folder=\r\n", "<site na \" Folder=\n>", {0, 0}},
         {"<<! a Match=E>", "<<! a match=E>", {0, 0}},

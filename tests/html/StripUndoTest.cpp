@@ -112,6 +112,9 @@ const UndoCase kUndoCases[] = {
     {"<a href=x quillonwas=x\"y>", "<a href='x\"y' >"},
     {"<script>x=\"Dial Protect=http://host/a.html\"; y='Dial Protect'</script>",
      "<script>x=\"http://host/a.html\"; y='Dial Protect'</script>"},
+    // The address follows the "=" after the mark, not an earlier one.
+    {"<script>s='a = \"Dial Protect=http://host/b.html'</script>",
+     "<script>s='http://host/b.html'</script>"},
 };
 
 TEST(StripUndo, RestoresThePageAsItWasOnTheWeb) {
