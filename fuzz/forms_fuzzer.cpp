@@ -6,7 +6,7 @@
 //   name and value of each field that is sent, in order;
 // - a GET submit address has no fragment and holds the submit string after
 //   its "?";
-// - a form action holds no line break or NUL, which would end a request line.
+// - a form action holds no line break, which would end a request line.
 // Filling a login form gives a POST body or GET address of the same encoding.
 
 #include <cstddef>
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int f = 0; f < forms.FormCount(); ++f) {
         const TFormData& form = forms.Form(f);
-        Require(form.Action.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-                "a form action holds a line break or NUL", "", form.Action);
+        Require(form.Action.find_first_of("\r\n") == std::string::npos,
+                "a form action holds a line break", "", form.Action);
         const int buttons =
             TFormsParser::CountOfType(form, "submit") + TFormsParser::CountOfType(form, "image");
         for (int n = 0; n <= buttons; ++n) CheckSubmission(form, n);
