@@ -50,7 +50,10 @@ std::string TrimSpaces(std::string_view text) {
 
 std::string FormAction(const TParamData* action, const std::string& base,
                        const std::string& documentAddress) {
-    const std::string value = TrimSpaces(DecodedValue(action));
+    std::string value = TrimSpaces(DecodedValue(action));
+    // Browsers drop tabs and line breaks inside an address; left in, they
+    // would end the request line.
+    std::erase_if(value, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
     // A browser sends such a form to the page it stands on.
     if (value.empty() || value.front() == '#') return documentAddress;
     // An action of another scheme ("javascript:", "mailto:") comes back as it is.
