@@ -48,12 +48,18 @@ std::string TrimSpaces(std::string_view text) {
     return std::string(text);
 }
 
+// An address attribute's value as browsers read it: decoded, without the
+// spaces around it and without tabs and line breaks inside it (left in, they
+// would end the request line).
+std::string AddressValue(const TParamData* param) {
+    std::string value = TrimSpaces(DecodedValue(param));
+    std::erase_if(value, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+    return value;
+}
+
 std::string FormAction(const TParamData* action, const std::string& base,
                        const std::string& documentAddress) {
-    std::string value = TrimSpaces(DecodedValue(action));
-    // Browsers drop tabs and line breaks inside an address; left in, they
-    // would end the request line.
-    std::erase_if(value, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+    const std::string value = AddressValue(action);
     // A browser sends such a form to the page it stands on.
     if (value.empty() || value.front() == '#') return documentAddress;
     // An action of another scheme ("javascript:", "mailto:") comes back as it is.
@@ -167,7 +173,7 @@ void TFormsParser::ExtractForms() {
             continue;
         } else if (tag.NameID == names.base) {
             if (const TParamData* href = FindParam(tag, names.href)) {
-                base = DecodedValue(href);
+                base = AddressValue(href);
                 if (!base.empty() && !parser->DocumentAddress.empty()) {
                     base = ResolveURL(base, parser->DocumentAddress);
                 }

@@ -86,9 +86,12 @@ TEST_F(FormsTest, ExtractsFormsWithTheirFields) {
          "<form action=\"  login  \"></form>",
          "http://h/dir/page.html?id=4 post:\nhttp://h/dir/page.html?id=4 -:\n"
          "http://h/dir/page.html?id=4 -:\nhttp://h/dir/login -:"},
-        // Tabs and line breaks inside the action are dropped, as browsers do.
+        // Tabs and line breaks inside the action and the base are dropped, as
+        // browsers do.
         {"http://h/dir/page.html", "<form action=\"log\non.cgi?realm=s\r\n\t&amp;x=1\">",
          "http://h/dir/logon.cgi?realm=s&x=1 -:"},
+        {"http://h/dir/page.html", "<base href=\"http://sso.ex\nample/a/\"><form action=b>",
+         "http://sso.example/a/b -:"},
         {"http://h/dir/page.html",
          "<form action=\"javascript:void(0)\"></form><form action=\"mailto:desk@h\"></form>",
          "javascript:void(0) -:\nmailto:desk@h -:"},
