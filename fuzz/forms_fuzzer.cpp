@@ -24,12 +24,11 @@ namespace {
 using namespace quillon;
 using quillon::fuzz::Require;
 
-// No byte that would end or split a value: control bytes, space and "#".
-// (Bytes of 128 and above are sent as they are.)
+// No byte that would end or split a value: bytes up to the space, and "#".
+// (DEL and bytes of 128 and above are sent as they are.)
 bool IsFormEncoded(std::string_view text) {
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7f || c == '#') return false;
+        if (static_cast<unsigned char>(c) <= ' ' || c == '#') return false;
     }
     return true;
 }
