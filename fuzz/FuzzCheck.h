@@ -20,9 +20,12 @@ namespace quillon::fuzz {
 inline void Require(bool condition, const char* what, std::string_view expected = {},
                     std::string_view actual = {}) {
     if (condition) return;
-    std::fprintf(stderr, "%s\n--- expected (%zu bytes)\n%.*s\n--- actual (%zu bytes)\n%.*s\n",
-                 what, expected.size(), static_cast<int>(expected.size()), expected.data(),
-                 actual.size(), static_cast<int>(actual.size()), actual.data());
+    // Written whole: the texts may hold NUL bytes.
+    std::fprintf(stderr, "%s\n--- expected (%zu bytes)\n", what, expected.size());
+    std::fwrite(expected.data(), 1, expected.size(), stderr);
+    std::fprintf(stderr, "\n--- actual (%zu bytes)\n", actual.size());
+    std::fwrite(actual.data(), 1, actual.size(), stderr);
+    std::fputc('\n', stderr);
     std::abort();
 }
 

@@ -129,10 +129,22 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
     }
 
     const std::string scheme = SchemeOf(link);
-    if (scheme == "http" || scheme == "https") return CanonicalAddress(link);
+    if (scheme == "http" || scheme == "https") {
+        const std::string_view rest = link.substr(scheme.size() + 1);
+        if (rest.starts_with("//")) return CanonicalAddress(link);
+        // "http:/x" and "http:x", as browsers read them: a reference on the
+        // base's server when the base has that scheme, else the server named
+        // after the slashes.
+        if (SchemeOf(base) != scheme) {
+            const std::size_t host = rest.find_first_not_of("/\\");
+            return CanonicalAddress(scheme + "://" +
+                                    std::string(rest.substr(std::min(host, rest.size()))));
+        }
+        link = rest;
+    }
     // Any other scheme (file:, mailto:, javascript:, data: ...) names
     // something that is not a path on the base's server.
-    if (!scheme.empty()) return std::string(link);
+    if (!scheme.empty() && scheme != "http" && scheme != "https") return std::string(link);
 
     std::string result;
     result.reserve(base.size() + link.size() + 1);

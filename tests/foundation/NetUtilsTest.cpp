@@ -32,6 +32,11 @@ TEST(NetUtilsResolveURL, WebBase) {
         // Nor does its fragment.
         {"Game.class", "http://host/dir/#lasses/", "http://host/dir/Game.class"},
         {"?q=1", "http://host/dir/page.html#a?b", "http://host/dir/page.html?q=1"},
+        // A scheme without "//" is a reference on the base's server, or names
+        // a server when the base has another scheme.
+        {"http:/other/x.png", base, "http://host/other/x.png"},
+        {"http:x.png", base, "http://host/dir/x.png"},
+        {"https:/other/x.png", base, "https://other/x.png"},
         // A base without a path gets one.
         {"a.html", "http://host", "http://host/a.html"},
         {"../a.html", "http://host", "http://host/a.html"},
