@@ -7,8 +7,7 @@
 // - every address discovery reports has an address scheme (http, https or
 //   file) and no fragment;
 // - a rewritten document rewritten again (the second parse first undoes the
-//   first rewrite) comes out byte for byte the same, unless an attribute
-//   value's quote is never closed (a known fault, see HasUnclosedQuote);
+//   first rewrite) comes out byte for byte the same;
 // - the undo passes leave a page that holds no link-keeping attribute and no
 //   dial protection byte for byte as it was.
 
@@ -34,24 +33,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
         std::size_t k = 0;
         while (k < word.size() && (text[at + k] | 0x20) == word[k]) ++k;
         if (k == word.size()) return true;
-    }
-    return false;
-}
-
-// Whether a tag of the document last read holds a value whose opening quote
-// is never closed (it then runs to the end of the text). Such a value is not
-// yet rewritten stably: the rewrite quotes it again after its open quote.
-bool HasUnclosedQuote(const TFastHTMLParser& html) {
-    for (int t = 0; t < html.TagCount(); ++t) {
-        const TTagData& tag = html.Tag(t);
-        if (tag.TagType > ttClosed) continue;
-        for (int p = 0; p < tag.ParamCount(); ++p) {
-            const TParamData& param = tag.Param(p);
-            if (param.ValueOffset > 1 && param.QuoteChar == 0) {
-                const std::string_view before = html.Slice(param.ValueOffset - 1, 1);
-                if (before == "\"" || before == "'") return true;
-            }
-        }
     }
     return false;
 }
@@ -91,10 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.ParseText(pmDiscover, type, text, 1, kPage, kPageFile);
 
     const std::string once = parser.ParseText(pmRewrite, type, text, 1, kPage, kPageFile);
-    const bool unclosed = HasUnclosedQuote(parser.HTMLParser());
     const std::string twice = parser.ParseText(pmRewrite, type, once, 1, kPage, kPageFile);
-    Require(twice == once || unclosed, "a rewritten document rewritten again changed", once,
-            twice);
+    Require(twice == once, "a rewritten document rewritten again changed", once, twice);
 
     if (type == dtHTML && !ContainsIgnoringCase(text, "quillon") &&
         !ContainsIgnoringCase(text, "dial protect")) {

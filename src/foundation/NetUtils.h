@@ -41,8 +41,8 @@ std::string URLToLocalPath(std::string_view address, std::string_view folder,
                            std::string_view root);
 
 // Relative reference from the page `from` to `target`, both local addresses or
-// paths; a target in the page itself becomes its fragment ("#top"). An empty
-// argument gives the other one.
+// paths; a target in the page itself becomes its fragment ("#top"), the
+// page's own folder "./". An empty argument gives the other one.
 std::string RelativePath(std::string_view target, std::string_view from);
 
 // The same for plain file paths, without the fragment and empty-argument rules.

@@ -110,6 +110,10 @@ private:
             !param.NewValue().empty() || (param.SubParams() && param.SubParams()->Changed);
         const std::int64_t valueStart =
             param.QuoteChar != 0 ? param.ValueOffset - 1 : std::int64_t{param.ValueOffset};
+        // A value written anew also stands for an opening quote that never
+        // closed: WriteValue keeps it only around the old value.
+        const std::int64_t replacedStart =
+            newValue && OpensUnclosedQuote(param) ? valueStart - 1 : valueStart;
         if (renamed) {
             CopyUpTo(param.Offset);
             Emit(NewName(param));
@@ -129,7 +133,7 @@ private:
             CopyUpTo(std::int64_t{param.Offset} + param.NameLength);
             Emit('=');
         } else {
-            CopyUpTo(valueStart);
+            CopyUpTo(replacedStart);
         }
         if (!newValue) {
             // The old value follows as read.
@@ -147,13 +151,22 @@ private:
         const char quote = param.GetQuote();
         if (quote != 0) Emit(quote);
         if (param.NewValue().empty() && param.SubParams() && param.ValueOffset > 0) {
-            ResumeAt(param.ValueOffset);
+            const bool keepsOpenQuote = quote == 0 && OpensUnclosedQuote(param);
+            ResumeAt(keepsOpenQuote ? param.ValueOffset - 1 : std::int64_t{param.ValueOffset});
             WriteTag(*param.SubParams());
             CopyUpTo(std::int64_t{param.ValueOffset} + param.ValueLength);
         } else {
             Emit(param.NewValue());
         }
         if (quote != 0) Emit(quote);
+    }
+
+    // The value was read after a quote whose closing quote never came (it
+    // then runs to the end of the text, unquoted).
+    bool OpensUnclosedQuote(const TParamData& param) const {
+        if (param.QuoteChar != 0 || param.ValueOffset < 2) return false;
+        const std::size_t before = Clamped(param.ValueOffset - 1);
+        return before < text_.size() && (text_[before] == '"' || text_[before] == '\'');
     }
 
     static std::int64_t End(const TParamData& param) {

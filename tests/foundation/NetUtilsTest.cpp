@@ -201,6 +201,11 @@ TEST(NetUtilsRelativePath, FromPageToTarget) {
         // A fragment only stands alone when the target is the page itself.
         {"file:///home/u/site/a#x", "file:///home/u/site/a.html", "a#x"},
         {"file:///home/u/site/a.html#x", "file:///home/u/site/a.html#y", "a.html#x"},
+        // The page's own folder is never an empty reference (that is the page).
+        {"file:///home/u/site/dir/", "file:///home/u/site/dir/a.html", "./"},
+        {"file:///home/u/site/dir/?q=1", "file:///home/u/site/dir/a.html", "./?q=1"},
+        {"file:///home/u/site/dir/#x", "file:///home/u/site/dir/a.html", "./#x"},
+        {"file:///home/u/site/", "file:///home/u/site/dir/a.html", "../"},
         // Folders that differ only in case are different folders.
         {"file:///home/u/site/b.html", "file:///home/u/Site/a.html", "../site/b.html"},
     };

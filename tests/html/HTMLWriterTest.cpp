@@ -147,6 +147,20 @@ const Case kCases[] = {
          P(p, 1, 0).SetQuote('"');
      },
      "<a href=v name=x><a href=\"w\" >"},
+    {"new value in place of a quote left open", "<a x=y href=\"v>t</a>", dtHTML,
+     [](TFastHTMLParser& p) {
+         P(p, 0, 1).SetValue("w>t</a>");
+         P(p, 0, 1).SetQuote('"');
+     },
+     "<a x=y href=\"w>t</a>\" "},
+    {"string changed after a quote left open", "<a onclick='go(\"x\")>", dtHTML,
+     [](TFastHTMLParser& p) { Sub(p, 0, 0, 0).SetValue("y"); }, "<a onclick='go(\"y\")> "},
+    {"string changed and new name after a quote left open", "<a onclick='go(\"x\")>", dtHTML,
+     [](TFastHTMLParser& p) {
+         Sub(p, 0, 0, 0).SetValue("y");
+         P(p, 0, 0).SetName("onmouseover");
+     },
+     "<a onmouseover='go(\"y\")> "},
     {"name and value for a parameter without value", "<a href name=x>", dtHTML,
      [](TFastHTMLParser& p) {
          P(p, 0, 0).SetName("src");

@@ -231,6 +231,10 @@ const RewriteCase kCases[] = {
     {"integrity, remote script", "<script integrity=\"sha384-abc\" src=\"app.js\"></script>", false,
      0, "<script integrity=\"sha384-abc\" src=\"http://host/app.js\" ></script>"},
 
+    // The page's own folder is "./": an empty link would be the page itself.
+    {"own folder, local", "<a href=\"http://host/\">", true, 0,
+     "<a href=\"./\"  quillonwas=\"http://host/\" >"},
+
     // The marks of an earlier rewrite are undone first.
     {"undo, then local", "<img src=test quillonwas=\"http://host/link\" param=value>", true, 0,
      "<img src=\"link\"  quillonwas=\"http://host/link\" param=value>"},

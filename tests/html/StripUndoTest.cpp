@@ -144,6 +144,37 @@ TEST(StripUndo, RewriteUndoRewriteGivesTheSameBytes) {
     }
 }
 
+// Pages whose second rewrite once differed from the first.
+TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
+    struct Row {
+        const char* page;
+        bool local;
+    };
+    const Row rows[] = {
+        // A value whose quote never closes runs to the end of the page.
+        {"<a href=\"x.html>text</a>", true},
+        {"<a href=\"x.html>text</a>", false},
+        {"<img src='http://host/a.png>", true},
+        // A CSS escape inside a style url.
+        {"<div style=\"background: url('http:/\\)host/dir/img/tile.png')\">", true},
+        {"<style>p { background: url('http:/\\)host/dir/img/tile.png') }</style>", true},
+        // A page that already holds a link-keeping attribute of its own, for
+        // the page's own folder.
+        {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
+        {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", false},
+    };
+    for (const Row& row : rows) {
+        Site site(row.local);
+        // A page below the site's root, so that relative paths have a folder.
+        auto rewrite = [&site](std::string_view text) {
+            return site.parser.ParseText(pmRewrite, dtHTML, text, 0, "http://host/dir/page.html",
+                                         "/site/dir/page.html");
+        };
+        const std::string once = rewrite(row.page);
+        EXPECT_EQ(rewrite(once), once) << row.page << (row.local ? " (local)" : " (remote)");
+    }
+}
+
 // Attribute values come back as they were on the web, so the undone page
 // has the links of the original. (Script strings and style urls keep their
 // rewritten values: there is no place to keep the old ones.)
