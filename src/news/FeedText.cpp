@@ -126,7 +126,10 @@ std::string DecodeFeedText(std::string_view text) {
                 continue;
             }
         }
-        out += text[i++];
+        // What the writer cannot put in a feed is not kept either.
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80 || (IsXMLChar(byte) && byte != 0x7F)) out += text[i];
+        ++i;
     }
     return out;
 }

@@ -16,7 +16,8 @@ std::string UnwrapCDATA(std::string_view text);
 
 // Element text as the file spells it to the text it means: the named HTML
 // entities and "&#N;" / "&#xN;" references decoded (codes above 127 as
-// UTF-8); unknown or malformed references stay as they are.
+// UTF-8); unknown or malformed references stay as they are; the control
+// bytes EncodeFeedText drops are dropped here too.
 std::string DecodeFeedText(std::string_view text);
 
 // Text for a windows-1252 XML file: "&", "<", ">" and '"' as entities, every

@@ -224,7 +224,7 @@ private:
             f.Link = text;
         else if (name == "description")
             f.Description = text;
-        else if (name == "language")
+        else if (name == "language" && !text.empty())  // else the default stays
             f.Language = text;
         else if (name == "copyright")
             f.Copyright = text;

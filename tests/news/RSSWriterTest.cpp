@@ -29,6 +29,26 @@ TEST(RSSWriter, RoundTripIsStableForEveryVersion) {
     }
 }
 
+// Fields that were written once and left out (or defaulted) the next time:
+// bytes a feed text cannot hold (controls, DEL) are not kept from a feed, and
+// an empty language leaves the default.
+TEST(RSSWriter, RoundTripIsStableForFieldsThatReadEmpty) {
+    const std::string feeds[] = {
+        std::string("<rss version=\"2.0\"><channel><category domain=\"\x01\"></category>"
+                    "<language>\x7F</language></channel></rss>"),
+        std::string("<rss version=\"2.0\"><channel><language></language></channel></rss>"),
+        std::string("<rss version=\"2.0\"><channel><item><author>\x02\x7F</author>"
+                    "<category domain=\"a\x1F\">b\x0B</category></item></channel></rss>"),
+    };
+    for (const std::string& feed : feeds) {
+        const std::string once = Written(feed, true);
+        EXPECT_EQ(Written(once, true), once) << feed;
+    }
+    EXPECT_EQ(Written(feeds[0], true).find("<category"), std::string::npos);
+    EXPECT_NE(Written(feeds[2], true).find("<category domain=\"a\">b</category>"),
+              std::string::npos);
+}
+
 TEST(RSSWriter, WritesTheLinesOfAnItem) {
     TRSSData feed;
     feed.WriteExtensions = true;
@@ -57,6 +77,7 @@ TEST(FeedText, EncodingKeepsTheFileValidWindows1252) {
     EXPECT_EQ(EncodeFeedText(std::string("nul\0bell\x07", 9)), "nulbell");
     EXPECT_EQ(DecodeFeedText("caf&#233; &#x20AC; &amp;lt; &bogus; &#0;"),
               "caf\xC3\xA9 \xE2\x82\xAC &lt; &bogus; &#0;");
+    EXPECT_EQ(DecodeFeedText(std::string("tab\there\x01\x7F\0", 11)), "tab\there");
 }
 
 }  // namespace
