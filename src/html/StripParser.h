@@ -368,6 +368,8 @@ private:
     std::unordered_set<const TParamData*> handled_;
     // Attributes the undo gave an unquoted value (written quoted by the writer).
     std::unordered_set<const TParamData*> restoredBare_;
+    // The undo gave a base tag back its href, which an earlier rewrite took.
+    bool baseRestored_ = false;
 };
 
 template <typename Visit>

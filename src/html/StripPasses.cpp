@@ -227,6 +227,7 @@ void TFastStripParser::RemoveMarksOnce() {
     if (marksRemoved_) return;
     marksRemoved_ = true;
     restoredBare_.clear();
+    baseRestored_ = false;
     if (!RemoveMarks) return;
     if (type_ == dtHTML) RemoveQuillonTags();
     RemoveScriptDialProtect();
@@ -237,8 +238,14 @@ void TFastStripParser::RunPasses() {
     if (type_ == dtHTML) {
         FindBaseAddress();
         ProcessMetaRefresh();
-        ProcessScripts();
-        ProcessCSS();
+        {
+            // An earlier rewrite disabled the base and left script strings and
+            // style urls relative to the page itself, with no originals kept.
+            const std::string base = baseRestored_ ? std::exchange(BaseAddress, {}) : std::string();
+            ProcessScripts();
+            ProcessCSS();
+            if (baseRestored_) BaseAddress = base;
+        }
         ProcessApplet();
         ProcessEmbed();
         ProcessLinks();

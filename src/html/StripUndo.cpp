@@ -160,6 +160,7 @@ void TFastStripParser::RemoveQuillonTags() {
             std::string original = param.GetValue();
             if (original.empty()) return;
             param.Changes().NewNameID = ParseFactory().Identifiers().Register(original);
+            if (tag.NameID == names_.base && param.NewNameID() == names_.href) baseRestored_ = true;
             param.SetName(std::move(original));
             param.SetQuote(0);
         } else if (name == names_.onclick &&

@@ -158,6 +158,11 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // A CSS escape inside a style url.
         {"<div style=\"background: url('http:/\\)host/dir/img/tile.png')\">", true},
         {"<style>p { background: url('http:/\\)host/dir/img/tile.png') }</style>", true},
+        // A base in another folder: script strings and style urls keep only
+        // their rewritten values, relative to the page.
+        {"<base href=\"http://host/x/y/\"><script>a = \"t.json\"</script>"
+         "<style>p{background:url(t.png)}</style><p style=\"background:url('u.png')\">",
+         true},
         // A page that already holds a link-keeping attribute of its own, for
         // the page's own folder.
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
