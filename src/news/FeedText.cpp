@@ -193,7 +193,7 @@ TDateTime ParseFeedDate(std::string_view text) {
     if (!TryEncodeDate(year, monthNumber, day, date) ||
         !TryEncodeTime(hour, minute, second, 0, clock))
         return 0;
-    return date + clock;
+    return date >= 0 ? date + clock : date - clock;
 }
 
 std::string FormatFeedDate(TDateTime date) {

@@ -151,6 +151,10 @@ TEST(FeedText, DatesOfRfc822) {
     EXPECT_EQ(ParseFeedDate("Sun, 6 Nov 1994 08:49:37 GMT"),
               EncodeDateTime(1994, 11, 6, 8, 49, 37));
     EXPECT_EQ(ParseFeedDate("06 Nov 94 08:49 +0100"), EncodeDateTime(1994, 11, 6, 8, 49, 0));
+    // Before 1899 the day counts down while the time of day still counts up.
+    const char* early = "Wed, 03 Jun 1001 14:20:39 GMT";
+    EXPECT_EQ(ParseFeedDate(early), EncodeDateTime(1001, 6, 3, 14, 20, 39));
+    EXPECT_EQ(FormatFeedDate(ParseFeedDate(early)), early);
     EXPECT_EQ(ParseFeedDate("yesterday"), 0);
     EXPECT_EQ(ParseFeedDate("Sun, 31 Feb 1994 08:49:37 GMT"), 0);
 }
