@@ -152,7 +152,18 @@ void TFastStripParser::RemoveQuillonTags() {
             // Dial protection may have put its onclick between the two.
             if (c > 0) {
                 const bool afterClick = c > 1 && tag.Param(c - 1).NameID == names_.onclick;
-                restore(tag.Param(afterClick ? c - 2 : c - 1), param);
+                TParamData& target = tag.Param(afterClick ? c - 2 : c - 1);
+                if (param.GetValue().empty() && target.NewNameID() != -1 &&
+                    !target.GetValue().empty()) {
+                    // The disabled attribute had no value, which the writer
+                    // cannot give the one holding its name: this one takes
+                    // the name instead.
+                    param.Changes().NewNameID = target.NewNameID();
+                    param.SetName(CurrentName(target));
+                    target.Delete();
+                    return;
+                }
+                restore(target, param);
             }
             param.Delete();
         } else if (name == names_.quillonattrwas) {

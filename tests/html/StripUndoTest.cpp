@@ -102,6 +102,7 @@ const UndoCase kUndoCases[] = {
     {"<tag quillonattrwas=attr onclick='Dial Protect' quillonlinkwas='value'>",
      "<tag attr='value' >"},
     {"<tag quillonlinkwas=value>", "<tag >"},
+    {"<tag quillonattrwas=\"integrity\"  quillonlinkwas >", "<tag integrity >"},
     {"<tag img=value quillonlinkwas=\"link\"><tag>", "<tag img=\"link\" ><tag>"},
     {"<tag onclick='go()'>", "<tag onclick='go()'>"},
     {"<a href  quillonwas name=upgrade>", "<a href  name=upgrade>"},
@@ -163,6 +164,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         {"<base href=\"http://host/x/y/\"><script>a = \"t.json\"</script>"
          "<style>p{background:url(t.png)}</style><p style=\"background:url('u.png')\">",
          true},
+        // An attribute disabled with an empty value.
+        {"<base href=\"\">", true},
+        {"<base href=\"\"alert(1)>", true},
         // A page that already holds a link-keeping attribute of its own, for
         // the page's own folder.
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
