@@ -53,15 +53,35 @@ private:
         }
         if (tag.TagType > ttCSS) throw Exception("TFastHTMLParser.WriteHTMLTag: Unkown tag type");
         const bool collection = tag.TagType == ttScript || tag.TagType == ttCSS;
+        const TParamData* previous = nullptr;  // the last parameter that stays
         for (int i = 0; i < tag.ParamCount(); ++i) {
             const TParamData& param = tag.Param(i);
-            if (param.EffectiveState() == msOld) continue;
-            if (collection) {
-                WriteEntry(param);
-            } else {
-                WriteParam(param);
+            const TModState state = param.EffectiveState();
+            if (state == msNew && !collection && previous != nullptr) CloseBareEquals(*previous);
+            if (state != msOld) {
+                if (collection) {
+                    WriteEntry(param);
+                } else {
+                    WriteParam(param);
+                }
             }
+            if (state != msDeleted) previous = &param;
         }
+    }
+
+    // A parameter read as a name and "=" without a value would take the name
+    // of a parameter written after it as its value on the next reading; it
+    // gets an empty quoted value first. Pages with nothing added after such a
+    // parameter keep it as read.
+    void CloseBareEquals(const TParamData& param) {
+        const bool keepsOldValue =
+            param.NewValue().empty() && !(param.SubParams() && param.SubParams()->Changed);
+        if (param.State == msNew || param.ValueOffset < 0 || param.ValueLength > 0 ||
+            param.QuoteChar != 0 || !keepsOldValue || OpensUnclosedQuote(param)) {
+            return;
+        }
+        CopyUpTo(param.ValueOffset);
+        Emit("\"\"");
     }
 
     // A string or url: only a new value is written; deleting one is not

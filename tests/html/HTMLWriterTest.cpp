@@ -83,6 +83,32 @@ const Case kCases[] = {
          added.SetValue("v");
      },
      "<a b=c quillonwas=v >"},
+    // Written after a parameter with "=" and no value, a new one would be
+    // read back as that parameter's value.
+    {"insert after = without value", "<a b=c x=>", dtHTML,
+     [](TFastHTMLParser& p) { p.Tag(0).InsertParam(2).SetName("quillonwas"); },
+     "<a b=c x=\"\" quillonwas >"},
+    {"insert after = and a space without value", "<a x= >", dtHTML,
+     [](TFastHTMLParser& p) {
+         TParamData& added = p.Tag(0).InsertParam(1);
+         added.SetName("k");
+         added.SetValue("v");
+     },
+     "<a x= \"\" k=v >"},
+    {"new name, then insert after = without value", "<a x=>", dtHTML,
+     [](TFastHTMLParser& p) {
+         P(p, 0, 0).SetName("y");
+         p.Tag(0).InsertParam(1).SetName("k");
+     },
+     "<a y=\"\" k >"},
+    {"= without value, nothing after it", "<a b=c x=>", dtHTML,
+     [](TFastHTMLParser& p) {
+         P(p, 0, 0).SetValue("d");
+         TParamData& added = p.Tag(0).InsertParam(2);
+         added.SetName("k");
+         added.Delete();
+     },
+     "<a b=d x=>"},
     {"inserted then deleted", "<a b=c>", dtHTML,
      [](TFastHTMLParser& p) {
          TParamData& added = p.Tag(0).InsertParam(0);
