@@ -76,11 +76,21 @@ private:
     void CloseBareEquals(const TParamData& param) {
         const bool keepsOldValue =
             param.NewValue().empty() && !(param.SubParams() && param.SubParams()->Changed);
-        if (param.State == msNew || param.ValueOffset < 0 || param.ValueLength > 0 ||
-            param.QuoteChar != 0 || !keepsOldValue || OpensUnclosedQuote(param)) {
+        if (param.State == msNew || !keepsOldValue) return;
+        std::int64_t at = param.ValueOffset;
+        if (at < 0) {
+            // "=" at the end of the text, kept unless the name is written anew.
+            const std::size_t nameEnd = Clamped(std::int64_t{param.Offset} + param.NameLength);
+            const std::size_t end = Clamped(End(param));
+            const bool equals =
+                std::string_view(text_).substr(nameEnd, end - nameEnd).find('=') !=
+                std::string_view::npos;
+            if (!equals || Renamed(param)) return;
+            at = End(param);
+        } else if (param.ValueLength > 0 || param.QuoteChar != 0 || OpensUnclosedQuote(param)) {
             return;
         }
-        CopyUpTo(param.ValueOffset);
+        CopyUpTo(at);
         Emit("\"\"");
     }
 
@@ -124,7 +134,7 @@ private:
     }
 
     void WriteModified(const TParamData& param) {
-        const bool renamed = !param.NewName().empty() || param.NewNameID() != -1;
+        const bool renamed = Renamed(param);
         const bool hasValue = param.ValueOffset >= 0;
         const bool newValue =
             !param.NewValue().empty() || (param.SubParams() && param.SubParams()->Changed);
@@ -187,6 +197,10 @@ private:
         if (param.QuoteChar != 0 || param.ValueOffset < 2) return false;
         const std::size_t before = Clamped(param.ValueOffset - 1);
         return before < text_.size() && (text_[before] == '"' || text_[before] == '\'');
+    }
+
+    static bool Renamed(const TParamData& param) {
+        return !param.NewName().empty() || param.NewNameID() != -1;
     }
 
     static std::int64_t End(const TParamData& param) {

@@ -95,6 +95,8 @@ const Case kCases[] = {
          added.SetValue("v");
      },
      "<a x= \"\" k=v >"},
+    {"insert after = at the end of the text", "<a x=", dtHTML,
+     [](TFastHTMLParser& p) { p.Tag(0).InsertParam(1).SetName("k"); }, "<a x=\"\" k "},
     {"new name, then insert after = without value", "<a x=>", dtHTML,
      [](TFastHTMLParser& p) {
          P(p, 0, 0).SetName("y");

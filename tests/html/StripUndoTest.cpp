@@ -170,6 +170,7 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // An attribute with "=" and no value, before the link-keeping one.
         {"<img src=x href=>", true},
         {"<img src=x href= >", true},
+        {"<img src=x href=", true},
         // A page that already holds a link-keeping attribute of its own, for
         // the page's own folder.
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
