@@ -48,6 +48,11 @@ bool WordAt(std::string_view text, int position, int bound, std::string_view wor
     return true;
 }
 
+// The bytes a browser takes as the end of a closing tag's name.
+bool EndsTagName(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
+}
+
 }  // namespace
 
 int TFastHTMLParser::ReadGenericScript(int start, int terminatorType, TTagData*& record) {
@@ -103,15 +108,15 @@ int TFastHTMLParser::FindClosingTag(int start, std::int32_t nameID, std::string_
     for (int p = start;; ++p) {
         p = ScanToChar(text_, p, end, '<');
         if (p >= end) return end;
-        // Only "<", white space, "/" and the name can make the closing tag; the
-        // tag is read in full because a "/" before its ">" makes it ttClosed.
-        const int slash = ReadSpaces(text_, p + 1);
+        // As in a browser, only "</" and the name, followed by the end of the
+        // text, a tab, line break, form feed, space, "/" or ">", can close the
+        // body: "< /script>" or "</script\0>" is text. The tag is read in full
+        // because a "/" before its ">" makes it ttClosed.
+        const int slash = p + 1;
         if (slash >= end || At(slash) != '/') continue;
         const int after = slash + 1 + static_cast<int>(name.size());
         if (!WordAt(text_, slash + 1, end, name)) continue;
-        if (after < end && !IsHTMLSpace(At(after)) && At(after) != '/' && At(after) != '>') {
-            continue;
-        }
+        if (after < end && !EndsTagName(At(after))) continue;
         const std::size_t before = tagStore_.Count();
         ReadHTMLTag(p);
         if (tagStore_.Count() == before) continue;

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ParserTestSupport.h"
@@ -158,8 +159,9 @@ TEST(FastHTMLParser, ReadHTMLParamRecordsNameAndValue) {
 }
 
 TEST(FastHTMLParser, DocumentsGiveTheirRecords) {
+    using namespace std::string_view_literals;  // for the cases that hold NUL bytes
     struct Case {
-        const char* text;
+        std::string_view text;
         std::vector<std::string> names;  // "" for a ttScript or ttCSS record
     };
     const Case cases[] = {
@@ -174,6 +176,16 @@ TEST(FastHTMLParser, DocumentsGiveTheirRecords) {
         {"<script>x < / script>y</script>", {"script", "script"}},
         {"<script >if (a<b) x();</script ><i>", {"script", "script", "i"}},
         {"<style>a{}</style foo=1><i>", {"style", "style", "i"}},
+        {"<script>a</script\f><i>", {"script", "script", "i"}},
+        // Only "</" and the name close a body: white space after the "<", or a
+        // byte other than white space, "/" or ">" after the name, makes text.
+        {"<script>a< /script><b></script><i>", {"script", "script", "i"}},
+        {"<script>a<\0\0/script><b></script><i>"sv, {"script", "script", "i"}},
+        {"<style>a</style\0><b></style><i>"sv, {"style", "style", "i"}},
+        {"<script>i<\0\0\0\0\0\0/script\x02ocument.write(\"<a hef='*/\");\0\0/script\x03\0\0\0"
+         "2\0\0\xfa\xff"
+         "4\0\x7fu</script><a href=next>"sv,
+         {"script", "", "script", "a"}},
         {"<script>never closed <b>", {"script"}},
         {"", {}},
         {"no tags at all", {}},
