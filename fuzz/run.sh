@@ -83,9 +83,9 @@ found=0
 printf '%-10s %12s %8s %9s %s\n' target executions coverage corpus findings
 for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
-  executions="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' |
+  executions="$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' |
                 tail -1 || true)"
-  last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
+  last="$(grep -a -E '^#[0-9]+' "$log" | tail -1 || true)"
   coverage="$(grep -o 'cov: [0-9]*' <<<"$last" | grep -o '[0-9]*' || true)"
   inputs="$(find "$build/corpus/$target" -type f | wc -l)"
   findings="$(find "$build/findings/$target" -type f \
