@@ -57,6 +57,11 @@ run_one() {
   local target="$1"
   local corpus="$build/corpus/$target" findings="$build/findings/$target"
   local seeds="$root/fuzz/corpus/$target" dict="$root/fuzz/dict/$target.dict"
+  # Targets whose seeds are whole test fixtures read them where the tests keep them.
+  case "$target" in
+    forms) seeds="$root/tests/data/forms" ;;
+    rss) seeds="$root/tests/data/news" ;;
+  esac
   mkdir -p "$corpus" "$findings"
   local options=(-max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048
                  -print_final_stats=1 -artifact_prefix="$findings/")
