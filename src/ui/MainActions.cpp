@@ -55,6 +55,13 @@ std::string CategoryPathOf(const TTreeNode* node) {
     return node != nullptr ? node->Path() : std::string();
 }
 
+// What the site wizard needs from the window, opening on the category of at
+// (null: the top).
+TSiteWizardForm::TContext WizardContext(TSiteController& controller, const TTreeNode* at) {
+    return {Settings().DefaultRoot, &controller.Sites(), &controller.Groups(), {},
+            CategoryPathOf(at)};
+}
+
 }  // namespace
 
 void TMainWindow::BuildActions() {
@@ -296,36 +303,29 @@ void TMainWindow::SetButtons() {
 void TMainWindow::AddSite(TTreeNode* category, const std::string& address, TCommand* command,
                           TNewSiteKind kind) {
     TSite& site = controller_.NewSite();
-    bool ok = false;
-    TSiteWizardForm::TContext context{Settings().DefaultRoot, &controller_.Sites(),
-                                      &controller_.Groups(), {}};
+    bool ok = true;
     try {
+        bool showWizard = true;
         if (command) {
             const TSiteFromCommand from = ApplySiteCommand(site, *command, Settings().DefaultRoot);
             category = controller_.Sites().FindOrCreateCategoryPath(from.CategoryPath, true);
-            if (from.ShowDialog) {
-                context.Category = CategoryPathOf(category);
-                TSiteWizardForm wizard(site, wmNew, from.Kind, context, this);
-                ok = RunDialog(wizard) == QDialog::Accepted;
-                if (ok) category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
-            } else {
-                ok = true;
-            }
-            if (ok) {
-                const std::string first =
-                    site.StartURLs().Count() > 0 ? site.StartURLs().Item(0).Url() : std::string();
-                TLog::EventLog().Write("Command: " + command->Name() + ". URL: " + first +
-                                       ". Name: " + site.Name() +
-                                       ". RefNo: " + std::to_string(site.Id));
-            }
+            kind = from.Kind;
+            showWizard = from.ShowDialog;
         } else {
             std::string start = address;
             if (start.empty()) start = TClipboardAddressSource().CurrentAddress();
             if (!start.empty()) site.StartURLs().Add().SetUrl(start);
-            context.Category = CategoryPathOf(category);
-            TSiteWizardForm wizard(site, wmNew, kind, context, this);
+        }
+        if (showWizard) {
+            TSiteWizardForm wizard(site, wmNew, kind, WizardContext(controller_, category), this);
             ok = RunDialog(wizard) == QDialog::Accepted;
             if (ok) category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
+        }
+        if (ok && command) {
+            const std::string first =
+                site.StartURLs().Count() > 0 ? site.StartURLs().Item(0).Url() : std::string();
+            TLog::EventLog().Write("Command: " + command->Name() + ". URL: " + first +
+                                   ". Name: " + site.Name() + ". RefNo: " + std::to_string(site.Id));
         }
     } catch (...) {
         controller_.DiscardNewSite(site);
@@ -351,10 +351,7 @@ void TMainWindow::SiteProperties(TSite* site) {
     }
     TSiteTree& tree = controller_.Sites().SiteTree();
     TTreeNode* node = tree.NodeOfSite(*site);
-    TSiteWizardForm wizard(*site, wmEdit, nkCustom,
-                           {Settings().DefaultRoot, &controller_.Sites(), &controller_.Groups(),
-                            {}, CategoryPathOf(node)},
-                           this);
+    TSiteWizardForm wizard(*site, wmEdit, nkCustom, WizardContext(controller_, node), this);
     if (RunDialog(wizard) == QDialog::Accepted) {
         // A site filed under another category in the wizard moves there.
         TTreeNode* category = controller_.Sites().CategoryByPath(wizard.CategoryPath());
@@ -426,9 +423,7 @@ void TMainWindow::Import() {
     TSite& site = controller_.NewSite();
     bool ok = false;
     {
-        TSiteWizardForm wizard(site, wmImport, nkCustom,
-                               {Settings().DefaultRoot, &controller_.Sites(), &controller_.Groups(), {}},
-                               this);
+        TSiteWizardForm wizard(site, wmImport, nkCustom, WizardContext(controller_, nullptr), this);
         ok = RunDialog(wizard) == QDialog::Accepted;
     }
     const std::string folder = site.Folder();
