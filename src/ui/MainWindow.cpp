@@ -277,10 +277,8 @@ void TMainWindow::ApplyTraySetting() {
 
 // ---- start-up, idle, command line ----
 
-void TMainWindow::HandleCommandLine(const QStringList& arguments) {
-    std::vector<std::string> list;
-    for (const QString& argument : arguments) list.push_back(argument.toStdString());
-    const TDesktopCommandLine line = ParseDesktopCommandLine(list);
+void TMainWindow::HandleCommandLine(const std::vector<std::string>& arguments) {
+    const TDesktopCommandLine line = ParseDesktopCommandLine(arguments);
     if (!line.Hidden)
         ShowWindow();
     else if (!windowInitialised_)
@@ -324,9 +322,7 @@ void TMainWindow::ListenTo(TOneInstance& instance) {
     instance.OnInstanceStarted = [this](const TInstanceArguments& arguments) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
-        QStringList list;
-        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-        HandleCommandLine(list);
+        HandleCommandLine(arguments);
         ShowWindow();
     };
 }

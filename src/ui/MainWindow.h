@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainButtons.h"
 #include "app/MainLayout.h"
@@ -73,7 +74,7 @@ public:
     // "-schedule", "-command TEXT", "-download NAME", "-close" and
     // "-forceclose" in the order given. An option that fails is reported in
     // the status window and the next one is read.
-    void HandleCommandLine(const QStringList& arguments);
+    void HandleCommandLine(const std::vector<std::string>& arguments);
     // A later start's arguments reach the window through instance: it is
     // brought back, handles them as a command line and is shown. The window
     // lets go of instance when it is destroyed.
@@ -195,7 +196,6 @@ private:
     std::string droppedURL_;
     TTreeNode* droppedNode_ = nullptr;
     std::string clipboardURL_;
-    QStringList commandLine_;
     int commandHandler_ = 0;
 };
 

@@ -45,9 +45,9 @@ QPixmap SplashPicture(qreal ratio) {
 
 }  // namespace
 
-std::unique_ptr<QSplashScreen> ShowSplash(const QStringList& arguments) {
-    if (!arguments.isEmpty() && arguments.front().compare(QStringLiteral("-hidden"),
-                                                          Qt::CaseInsensitive) == 0)
+std::unique_ptr<QSplashScreen> ShowSplash(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && QString::fromStdString(arguments.front())
+                                      .compare(QStringLiteral("-hidden"), Qt::CaseInsensitive) == 0)
         return nullptr;
     const QScreen* screen = QGuiApplication::primaryScreen();
     auto splash = std::make_unique<QSplashScreen>(

@@ -5,8 +5,9 @@
 // argument, in any case) shows none.
 
 #include <QSplashScreen>
-#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -15,6 +16,6 @@ inline constexpr int kSplashMs = 1000;
 
 // The splash, already shown; nullptr for a hidden start. arguments are the
 // ones after the program name.
-std::unique_ptr<QSplashScreen> ShowSplash(const QStringList& arguments);
+std::unique_ptr<QSplashScreen> ShowSplash(const std::vector<std::string>& arguments);
 
 }  // namespace quillon

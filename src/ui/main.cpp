@@ -3,6 +3,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/OneInstance.h"
 #include "app/PowerOff.h"
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const QStringList arguments = QApplication::arguments().mid(1);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::unique_ptr<QSplashScreen> splash = ShowSplash(arguments);
     const auto dialupService = TNetworkManagerService::OnSystemBus();
     TV2Status status(ProgramFolders().DataFolder);

@@ -108,7 +108,7 @@ protected:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void MakeWindow(bool trayAvailable, const QStringList& arguments = {}) {
+    void MakeWindow(bool trayAvailable, const std::vector<std::string>& arguments = {}) {
         window_.reset();
         window_ =
             std::make_unique<TMainWindow>(*controller_, ui_, *status_, powerOff_, trayAvailable);
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, TheCommandLineSetsTheWindowsCourse) {
         },
         this);
     struct Case {
-        QStringList arguments;
+        std::vector<std::string> arguments;
         bool visible, scheduled, closing, exiting;
         int commands;
         std::vector<std::string> statuses;
@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, TheCommandLineSetsTheWindowsCourse) {
          {"Error: \"-command\" needs the command to run"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         window_->hide();
         window_->ScheduledStart = window_->ExitRequested = false;
         controller_->AutomaticMode = controller_->ScheduledRun = false;

@@ -7,7 +7,7 @@ namespace {
 
 TEST(SplashScreen, ShownUnlessTheStartIsHidden) {
     const struct {
-        QStringList arguments;
+        std::vector<std::string> arguments;
         bool shown;
     } cases[] = {
         {{}, true},
@@ -17,7 +17,7 @@ TEST(SplashScreen, ShownUnlessTheStartIsHidden) {
         {{"-HIDDEN", "-schedule"}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const std::unique_ptr<QSplashScreen> splash = ShowSplash(c.arguments);
         ASSERT_EQ(splash != nullptr, c.shown);
         if (!splash) continue;
