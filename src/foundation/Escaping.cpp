@@ -153,8 +153,14 @@ std::string JSEscape(std::string_view text) {
     std::string result;
     result.reserve(text.size() + text.size() / 8);
     for (const char c : text) {
-        if (c == '"' || c == '\'' || c == '\\') result += '\\';
-        result += c;
+        if (c == '"') {
+            result += "\\x22";
+        } else if (c == '\'') {
+            result += "\\x27";
+        } else {
+            if (c == '\\') result += '\\';
+            result += c;
+        }
     }
     return result;
 }

@@ -60,7 +60,9 @@ std::string XMLDecode(std::string_view text);
 std::string XMLEncodeAttribute(std::string_view text);
 std::string XMLDecodeAttribute(std::string_view text);
 
-// A backslash before every double quote, single quote and backslash.
+// Text for a script string literal: a backslash before every backslash, and
+// quotes as "\\x22" and "\\x27", so that the text ends no string literal and
+// no attribute value the script stands in.
 std::string JSEscape(std::string_view text);
 
 // Backslash escaping of values in the program's tag files: line feed, carriage

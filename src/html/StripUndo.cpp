@@ -182,13 +182,21 @@ void TFastStripParser::RemoveQuillonTags() {
 }
 
 // Older versions wrote "...Dial Protect...=<address>" into script strings.
+// What is left may hold the mark again; it goes as well, so that an undone
+// string has none left to take on the next reading.
 void TFastStripParser::RemoveScriptDialProtect() {
     ForEachEntry(ttScript, [](TParseIterator&, TParamData& entry) {
-        const std::string value = entry.GetValue();
-        const std::size_t mark = value.find(kDialProtectMark);
-        if (mark == std::string::npos) return;
-        const std::size_t equals = value.find('=', mark + kDialProtectMark.size());
-        if (equals != std::string::npos) entry.SetValue(value.substr(equals + 1));
+        std::string value = entry.GetValue();
+        bool changed = false;
+        for (;;) {
+            const std::size_t mark = value.find(kDialProtectMark);
+            if (mark == std::string::npos) break;
+            const std::size_t equals = value.find('=', mark + kDialProtectMark.size());
+            if (equals == std::string::npos) break;
+            value.erase(0, equals + 1);
+            changed = true;
+        }
+        if (changed) entry.SetValue(std::move(value));
     });
 }
 

@@ -32,8 +32,8 @@ void SetValueQuoted(TParamData& param, std::string value, char quote);
 std::string WithFilePrefix(std::string_view path);
 std::string WithoutFilePrefix(std::string_view path);
 
-// text for the inside of a script string literal: a backslash before "\"",
-// "'" and "\", and line breaks as "\r" and "\n".
+// text for the inside of a script string literal (JSEscape), with line
+// breaks as "\r" and "\n".
 std::string ScriptString(std::string_view text);
 
 }  // namespace quillon

@@ -1,9 +1,11 @@
 #include "html/TagData.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "foundation/SysUtil2.h"
 #include "html/FastHTMLParser.h"
 #include "html/HTMLScan.h"
 
@@ -30,7 +32,36 @@ bool SameNameIgnoringCase(std::string_view text, std::string_view name) {
 }
 
 bool NeedsCSSEscape(char c) {
-    return IsHTMLSpace(c) || c == '"' || c == '\'' || c == '(' || c == ')' || c == ',';
+    return IsHTMLSpace(c) || c == '(' || c == ')' || c == ',';
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A code point of a CSS escape as UTF-8; NUL, a surrogate or one past
+// U+10FFFF is read as U+FFFD, as browsers do.
+void AppendCodePoint(std::string& out, std::uint32_t code) {
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    auto byte = [&out](std::uint32_t b) { out += static_cast<char>(b); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | (code >> 6));
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | (code >> 12));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | (code >> 18));
+        byte(0x80 | ((code >> 12) & 0x3F));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
 }
 
 }  // namespace
@@ -189,7 +220,17 @@ bool TTagData::NameEquals(std::string_view name) const {
 std::string QuoteCSSURL(std::string_view url) {
     std::string quoted;
     quoted.reserve(url.size() + 8);
-    for (const char c : url) {
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '"' || c == '\'') {
+            // A quote would end the attribute a style url may stand in: it
+            // is written by its code, in six digits when a hex digit follows
+            // (which would else join the escape).
+            const bool digitNext = i + 1 < url.size() && HexDigitValue(url[i + 1]) >= 0;
+            quoted += digitNext ? "\\0000" : "\\";
+            quoted += ByteToHex(static_cast<std::uint8_t>(c));
+            continue;
+        }
         if (NeedsCSSEscape(c)) quoted += '\\';
         quoted += c;
     }
@@ -200,8 +241,28 @@ std::string UnquoteCSSURL(std::string_view url) {
     std::string plain;
     plain.reserve(url.size());
     for (std::size_t i = 0; i < url.size(); ++i) {
-        if (url[i] == '\\' && i + 1 < url.size()) ++i;
-        plain += url[i];
+        if (url[i] != '\\' || i + 1 == url.size()) {
+            plain += url[i];
+            continue;
+        }
+        std::uint32_t code = 0;
+        std::size_t digits = 0;
+        for (int value = 0; digits < 6 && i + 1 + digits < url.size() &&
+                            (value = HexDigitValue(url[i + 1 + digits])) >= 0;
+             ++digits) {
+            code = code * 16 + static_cast<std::uint32_t>(value);
+        }
+        if (digits == 0) {
+            plain += url[++i];
+            continue;
+        }
+        i += digits;
+        // One white space after the digits ends the escape and is part of it.
+        if (i + 1 < url.size() && IsHTMLSpace(url[i + 1])) {
+            ++i;
+            if (url[i] == '\r' && i + 1 < url.size() && url[i + 1] == '\n') ++i;
+        }
+        AppendCodePoint(plain, code);
     }
     return plain;
 }

@@ -188,10 +188,13 @@ private:
     std::uint32_t firstParam_ = 0;
 };
 
-// A url for a CSS value: every byte below 33 and every "\"", "'", "(", ")" and
-// "," gets a backslash in front.
+// A url for a CSS value: every byte below 33 and every "(", ")" and "," gets
+// a backslash in front, and "\"" and "'" are written as hex escapes ("\\22",
+// "\\27"), so that the url holds no quote of an attribute around it.
 std::string QuoteCSSURL(std::string_view url);
-// Drops each backslash that is not the last byte and keeps the byte it escapes
+// Reads the escapes of a CSS url: a backslash and one to six hex digits (and
+// one white space after them) give that code point in UTF-8; another
+// backslash that is not the last byte is dropped and keeps the byte it escapes
 // (so "\\\\" gives one backslash).
 std::string UnquoteCSSURL(std::string_view url);
 

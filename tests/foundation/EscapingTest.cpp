@@ -75,7 +75,7 @@ TEST(EscapingXML, EncodeAndDecode) {
 }
 
 TEST(EscapingScript, JSEscape) {
-    EXPECT_EQ(JSEscape("say \"hi\", it's a\\b"), "say \\\"hi\\\", it\\'s a\\\\b");
+    EXPECT_EQ(JSEscape("say \"hi\", it's a\\b"), "say \\x22hi\\x22, it\\x27s a\\\\b");
     EXPECT_EQ(JSEscape("plain"), "plain");
 }
 

@@ -347,16 +347,32 @@ TEST(HTMLWriter, CSSUrlEscaping) {
     const std::pair<const char*, const char*> quoted[] = {
         {"a(b)", "a\\(b\\)"},
         {"a(b)cde", "a\\(b\\)cde"},
-        {"x y\t\"'\n,z", "x\\ y\\\t\\\"\\'\\\n\\,z"},
+        {"x y\t\"'\n,z", "x\\ y\\\t\\22\\27\\\n\\,z"},
+        // Quotes by their code, so that the url ends no attribute around it;
+        // six digits where a hex digit follows.
+        {"t\"htp:/a'z", "t\\22htp:/a\\27z"},
+        {"a\"1'F", "a\\0000221\\000027F"},
         {"", ""},
     };
     for (const auto& [plain, escaped] : quoted) {
         EXPECT_EQ(QuoteCSSURL(plain), escaped) << plain;
         EXPECT_EQ(UnquoteCSSURL(escaped), plain) << escaped;
     }
-    EXPECT_EQ(UnquoteCSSURL("a\\\\b"), "a\\b");
-    EXPECT_EQ(UnquoteCSSURL("end\\"), "end\\");
-    EXPECT_EQ(UnquoteCSSURL("\\x\\"), "x\\");
+    // Escapes as pages write them.
+    const std::pair<const char*, const char*> read[] = {
+        {"a\\\\b", "a\\b"},
+        {"end\\", "end\\"},
+        {"\\x\\", "x\\"},
+        {"\\22 a\\22  b", "\"a\" b"},        // one white space ends the escape
+        {"\\31\r\n.png", "1.png"},           // a CR LF counts as one
+        {"\\0000311", "11"},                 // at most six digits
+        {"\\E9t\\E9", "\xC3\xA9t\xC3\xA9"},  // UTF-8
+        {"\\1F600", "\xF0\x9F\x98\x80"},
+        {"\\0\\D800\\110000", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [escaped, plain] : read) {
+        EXPECT_EQ(UnquoteCSSURL(escaped), plain) << escaped;
+    }
 }
 
 TEST(HTMLWriter, RefusesStatesItCannotWrite) {

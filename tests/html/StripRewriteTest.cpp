@@ -235,6 +235,20 @@ const RewriteCase kCases[] = {
     {"own folder, local", "<a href=\"http://host/\">", true, 0,
      "<a href=\"./\"  quillonwas=\"http://host/\" >"},
 
+    // A local path holding a quote is escaped by its code in a script string
+    // or style url, so it ends no attribute around it.
+    {"double quote in event and style attributes",
+     "<base href=t\"htp://host/\"><p onclick=\"go('a.png')\" style=\"background:url(b.png)\">",
+     true, 0,
+     "<base quillonattrwas=\"href\"  quillonlinkwas='t\"htp://host/\"' ><p "
+     "onclick=\"go('t\\x22htp://host/a.png')\" style=\"background:url(t\\22htp://host/b.png)\" >"},
+    {"single quote in event and style attributes",
+     "<base href=t'htp://host/><p onclick='go(\"a.png\")' style='background:url(\"b.png\")'>", true,
+     0,
+     "<base quillonattrwas=\"href\"  quillonlinkwas=\"t'htp://host/\" ><p "
+     "onclick='go(\"t\\x27htp://host/a.png\")' "
+     "style='background:url(\"t\\27htp://host/b.png\")' >"},
+
     // The marks of an earlier rewrite are undone first.
     {"undo, then local", "<img src=test quillonwas=\"http://host/link\" param=value>", true, 0,
      "<img src=\"link\"  quillonwas=\"http://host/link\" param=value>"},
@@ -320,14 +334,13 @@ TEST(StripRewriteSettings, ScriptAndStyleFiles) {
 TEST(StripRewriteDialProtection, HostileAddressStaysInsideTheScript) {
     Site site(false, 4);
     const std::string out = site.Rewrite("<a href='http://evil/x\");alert(1)//<b>&'>");
-    EXPECT_EQ(
-        out,
-        "<a href=\"Dial Protected\"  quillonwas='http://evil/x\");alert(1)//<b>&'  "
-        "onclick=\"if(confirm('Marlowe Pro Dial Protection\\n\\nAre you sure you want to "
-        "open the page http://evil/x\\&quot;);alert(1)//&lt;b&gt;&amp;?\\n\\n(To alter dial "
-        "protection settings open Options|options in Marlowe Pro)')) "
-        "{href='http://evil/x\\&quot;);alert(1)//&lt;b&gt;&amp;'}else{href='javascript:void(0)'}"
-        "\" >");
+    EXPECT_EQ(out,
+              "<a href=\"Dial Protected\"  quillonwas='http://evil/x\");alert(1)//<b>&'  "
+              "onclick=\"if(confirm('Marlowe Pro Dial Protection\\n\\nAre you sure you want to "
+              "open the page http://evil/x\\x22);alert(1)//&lt;b&gt;&amp;?\\n\\n(To alter dial "
+              "protection settings open Options|options in Marlowe Pro)')) "
+              "{href='http://evil/x\\x22);alert(1)//&lt;b&gt;&amp;'}else{href='javascript:void(0)'}"
+              "\" >");
 
     const std::string single = site.Rewrite("<a href=\"http://evil/x');alert(1);('\">");
     TFastHTMLParser reread;
@@ -337,7 +350,8 @@ TEST(StripRewriteDialProtection, HostileAddressStaysInsideTheScript) {
     ASSERT_EQ(tag.ParamCount(), 3);
     EXPECT_TRUE(tag.Param(2).NameEquals("onclick"));
     const std::string script = tag.Param(2).GetValue();
-    EXPECT_NE(script.find("{href='http://evil/x\\');alert(1);(\\''}"), std::string::npos) << script;
+    EXPECT_NE(script.find("{href='http://evil/x\\x27);alert(1);(\\x27'}"), std::string::npos)
+        << script;
 }
 
 }  // namespace

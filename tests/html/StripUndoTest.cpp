@@ -175,6 +175,15 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // the page's own folder.
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", false},
+        // Local paths that hold a quote, in style attributes quoted with it,
+        // and in bodies.
+        {"<base href=t\"htp://host/dir/\"><p style=\"background:url(img/a.png)\">", true},
+        {"<base href=t\"htp://host/dir/\"><script>go('a.js')</script>"
+         "<style>p{background:url(b.png)}</style>",
+         true},
+        {"<base href=t'htp://host/dir/><p style='background:url(\"img/a.png\")'>", true},
+        // An older dial-protection mark inside the address after another.
+        {"<script>x='Dial Protect=a Dial Protect=b'</script>", true},
     };
     for (const Row& row : rows) {
         Site site(row.local);
