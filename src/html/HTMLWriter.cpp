@@ -87,7 +87,12 @@ private:
                 std::string_view::npos;
             if (!equals || Renamed(param)) return;
             at = End(param);
-        } else if (param.ValueLength > 0 || param.QuoteChar != 0 || OpensUnclosedQuote(param)) {
+        } else if (param.ValueLength > 0 || param.QuoteChar != 0) {
+            return;
+        } else if (OpensUnclosedQuote(param)) {
+            // A quote open at the end of the text: it is closed.
+            CopyUpTo(at);
+            Emit(text_[Clamped(at - 1)]);
             return;
         }
         CopyUpTo(at);
@@ -166,8 +171,10 @@ private:
             CopyUpTo(replacedStart);
         }
         if (!newValue) {
-            // The old value follows as read.
-            ResumeAt(hasValue ? valueStart : End(param));
+            // The old value follows as read; after a new name, with its
+            // opening quote when that never closed.
+            const bool reopens = renamed && OpensUnclosedQuote(param);
+            ResumeAt(hasValue ? valueStart - (reopens ? 1 : 0) : End(param));
             return;
         }
         WriteValue(param);

@@ -97,6 +97,14 @@ const Case kCases[] = {
      "<a x= \"\" k=v >"},
     {"insert after = at the end of the text", "<a x=", dtHTML,
      [](TFastHTMLParser& p) { p.Tag(0).InsertParam(1).SetName("k"); }, "<a x=\"\" k "},
+    {"insert after a quote open at the end of the text", "<a x=\"", dtHTML,
+     [](TFastHTMLParser& p) { p.Tag(0).InsertParam(1).SetName("k"); }, "<a x=\"\" k "},
+    {"insert after a quote open at the end of the text, new name", "<a x='", dtHTML,
+     [](TFastHTMLParser& p) {
+         P(p, 0, 0).SetName("y");
+         p.Tag(0).InsertParam(1).SetName("k");
+     },
+     "<a y='' k "},
     {"new name, then insert after = without value", "<a x=>", dtHTML,
      [](TFastHTMLParser& p) {
          P(p, 0, 0).SetName("y");

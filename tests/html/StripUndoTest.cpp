@@ -171,6 +171,8 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         {"<img src=x href=>", true},
         {"<img src=x href= >", true},
         {"<img src=x href=", true},
+        {"<img src=x href=\"", true},
+        {"<aplet code='", true},
         // A page that already holds a link-keeping attribute of its own, for
         // the page's own folder.
         {"<bdse href=\"http://host/dir/\" quillonwas=\"http://host/dir/\">", true},
