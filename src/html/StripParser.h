@@ -335,6 +335,9 @@ private:
     std::string EmbeddedValue(const std::string& value);
     // A value that an earlier rewrite pointed at the dial-protection page.
     bool IsDialProtected(std::string_view value) const;
+    // Where the address of an older version's dial protection in a script
+    // string starts (after the first "=" behind the mark); npos for none.
+    static std::size_t OlderDialProtectEnd(std::string_view text);
     void ProcessTagValue(TParseIterator& iterator);  // embed, param and form values
     void ProcessLinkValue(TParseIterator& iterator, std::int32_t name);
     void ProcessSrcSet(TParseIterator& iterator);

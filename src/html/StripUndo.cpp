@@ -181,22 +181,25 @@ void TFastStripParser::RemoveQuillonTags() {
     });
 }
 
+std::size_t TFastStripParser::OlderDialProtectEnd(std::string_view text) {
+    const std::size_t mark = text.find(kDialProtectMark);
+    if (mark == std::string_view::npos) return std::string_view::npos;
+    const std::size_t equals = text.find('=', mark + kDialProtectMark.size());
+    return equals == std::string_view::npos ? equals : equals + 1;
+}
+
 // Older versions wrote "...Dial Protect...=<address>" into script strings.
 // What is left may hold the mark again; it goes as well, so that an undone
 // string has none left to take on the next reading.
 void TFastStripParser::RemoveScriptDialProtect() {
     ForEachEntry(ttScript, [](TParseIterator&, TParamData& entry) {
         std::string value = entry.GetValue();
-        bool changed = false;
-        for (;;) {
-            const std::size_t mark = value.find(kDialProtectMark);
-            if (mark == std::string::npos) break;
-            const std::size_t equals = value.find('=', mark + kDialProtectMark.size());
-            if (equals == std::string::npos) break;
-            value.erase(0, equals + 1);
-            changed = true;
-        }
-        if (changed) entry.SetValue(std::move(value));
+        std::size_t end = OlderDialProtectEnd(value);
+        if (end == std::string::npos) return;
+        do {
+            value.erase(0, end);
+        } while ((end = OlderDialProtectEnd(value)) != std::string::npos);
+        entry.SetValue(std::move(value));
     });
 }
 

@@ -184,8 +184,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
          "<style>p{background:url(b.png)}</style>",
          true},
         {"<base href=t'htp://host/dir/><p style='background:url(\"img/a.png\")'>", true},
-        // An older dial-protection mark inside the address after another.
+        // An older dial-protection mark inside the address after another, and
+        // one in a local path.
         {"<script>x='Dial Protect=a Dial Protect=b'</script>", true},
+        {"<base href=\"//Dial Protect=\"><script>\"c.gif", true},
     };
     for (const Row& row : rows) {
         Site site(row.local);
