@@ -91,9 +91,11 @@ std::string RelativeReference(std::string_view target, std::string_view from, bo
     result.reserve(ups * 3 + targetRest.size());
     for (std::size_t i = 0; i < ups; ++i) result += "../";
     // The page's own folder (or a query or fragment of it): a reference that
-    // is empty or begins with "?" or "#" would name the page itself.
+    // is empty or begins with "?" or "#" would name the page itself. One that
+    // begins with "/" (an empty folder name) would start at the server's root.
     if (fragmentRule && ups == 0 &&
-        (targetRest.empty() || targetRest.front() == '?' || targetRest.front() == '#')) {
+        (targetRest.empty() || targetRest.front() == '?' || targetRest.front() == '#' ||
+         targetRest.front() == '/')) {
         result = "./";
     }
     result.append(targetRest);

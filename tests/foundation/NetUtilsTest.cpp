@@ -206,6 +206,10 @@ TEST(NetUtilsRelativePath, FromPageToTarget) {
         {"file:///home/u/site/dir/?q=1", "file:///home/u/site/dir/a.html", "./?q=1"},
         {"file:///home/u/site/dir/#x", "file:///home/u/site/dir/a.html", "./#x"},
         {"file:///home/u/site/", "file:///home/u/site/dir/a.html", "../"},
+        // An empty folder name first would start at the server's root.
+        {"file:///home/u/site/dir//?p", "file:///home/u/site/dir/a.html", ".//?p"},
+        {"file:///home/u/site/dir//x//y", "file:///home/u/site/dir/a.html", ".//x//y"},
+        {"file:///home/u/site//x", "file:///home/u/site/dir/a.html", "..//x"},
         // Folders that differ only in case are different folders.
         {"file:///home/u/site/b.html", "file:///home/u/Site/a.html", "../site/b.html"},
     };

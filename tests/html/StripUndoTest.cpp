@@ -188,6 +188,8 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // one in a local path.
         {"<script>x='Dial Protect=a Dial Protect=b'</script>", true},
         {"<base href=\"//Dial Protect=\"><script>\"c.gif", true},
+        // A local path whose first folder name is empty.
+        {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
     };
     for (const Row& row : rows) {
         Site site(row.local);
