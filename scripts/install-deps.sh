@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev zlib1g-dev libmimalloc-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libgumbo-dev
   libcpp-httplib-dev openssl
   tinyproxy microsocks nginx xvfb xauth libqt6svg6
