@@ -286,7 +286,7 @@ private:
         std::int32_t meta, httpEquiv, content, url, applet, param, embed, value, form, action;
         std::int32_t img, source, srcset, video, poster, integrity;
         std::int32_t linkAttributes[11];    // link attributes on any tag
-        std::vector<bool> isLinkAttribute;  // by identifier number
+        std::vector<char> isLinkAttribute;  // by identifier number
     };
 
     void Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,
@@ -299,11 +299,16 @@ private:
     TLinkPlace PlaceOf(const TTagData& tag, std::int32_t name) const;
 
     // The tags that the walks over a reading look at, found in one scan of
-    // the tag list when a walk first needs them after each reading: the
-    // Opening, Closing and Closed tags that the passes of single tag names
-    // look at (base, meta, applet, param, embed, form), and the records
-    // holding script strings or CSS urls, top-level or inside attribute
-    // values. Tag indices in document order.
+    // the tag list when a walk first needs them after each reading, so that
+    // no walk visits every attribute of the page: the Opening, Closing and
+    // Closed tags that the passes of single tag names look at (base, meta,
+    // applet, param, embed, form); the records holding script strings or CSS
+    // urls, top-level or inside attribute values; the tags with an attribute
+    // an earlier rewrite left (quillonwas, quillonlinkwas, quillonattrwas,
+    // onclick), which the undo looks at; and the tags with a link attribute
+    // or such a mark, which the undo may turn back into a link attribute.
+    // Attribute names as read: only the undo renames attributes before the
+    // link pass, and only marked ones. Tag indices in document order.
     struct TTagLists : TFastHTMLPlugIn {
         using TFastHTMLPlugIn::TFastHTMLPlugIn;
         void Parsed(TFastHTMLParser&) override { current = false; }
@@ -311,16 +316,19 @@ private:
         bool current = false;
         std::vector<int> named;
         std::vector<int> withEntries;
+        std::vector<int> withMarks;
+        std::vector<int> withLinks;
     };
     const TTagLists& TagLists();
 
-    // Every attribute of the Opening, Closing and Closed tags (of those whose
-    // name number tagWanted accepts, among the named tags) that was neither
-    // inserted nor deleted, in document order, as visit(attributes_, tag,
-    // attribute) with attributes_ standing on it. The visitor may insert
-    // attributes behind the current one when it moves the iterator past them.
+    // Every attribute of the Opening, Closing and Closed tags among tags (or
+    // of those whose name number tagWanted accepts, among the named tags)
+    // that was neither inserted nor deleted, in document order, as
+    // visit(attributes_, tag, attribute) with attributes_ standing on it. The
+    // visitor may insert attributes behind the current one when it moves the
+    // iterator past them.
     template <typename Visit>
-    void ForEachAttribute(Visit visit);
+    void ForEachAttributeIn(const std::vector<int>& tags, Visit visit);
     template <typename TagWanted, typename Visit>
     void ForEachAttributeOf(TagWanted tagWanted, Visit visit);
     template <typename Visit>
@@ -390,8 +398,8 @@ void TFastStripParser::VisitAttributes(int tagIndex, Visit& visit) {
 }
 
 template <typename Visit>
-void TFastStripParser::ForEachAttribute(Visit visit) {
-    for (int t = 0; t < tokenizer_.TagCount(); ++t) VisitAttributes(t, visit);
+void TFastStripParser::ForEachAttributeIn(const std::vector<int>& tags, Visit visit) {
+    for (const int t : tags) VisitAttributes(t, visit);
 }
 
 template <typename TagWanted, typename Visit>

@@ -139,8 +139,8 @@ TFastStripParser::TNames::TNames()
                      url} {
     for (const std::int32_t id : linkAttributes) {
         const auto index = static_cast<std::size_t>(id);
-        if (isLinkAttribute.size() <= index) isLinkAttribute.resize(index + 1, false);
-        isLinkAttribute[index] = true;
+        if (isLinkAttribute.size() <= index) isLinkAttribute.resize(index + 1, 0);
+        isLinkAttribute[index] = 1;
     }
 }
 
@@ -261,8 +261,12 @@ const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
     if (tagLists_.current) return tagLists_;
     tagLists_.named.clear();
     tagLists_.withEntries.clear();
+    tagLists_.withMarks.clear();
+    tagLists_.withLinks.clear();
     const std::int32_t named[] = {names_.base,  names_.meta,  names_.applet,
                                   names_.param, names_.embed, names_.form};
+    const std::int32_t marks[] = {names_.quillonwas, names_.quillonlinkwas, names_.quillonattrwas,
+                                  names_.onclick};
     for (int t = 0; t < tokenizer_.TagCount(); ++t) {
         const TTagData& tag = tokenizer_.Tag(t);
         if (tag.TagType == ttScript || tag.TagType == ttCSS) {
@@ -271,12 +275,21 @@ const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
         }
         if (std::find(std::begin(named), std::end(named), tag.NameID) != std::end(named))
             tagLists_.named.push_back(t);
+        bool entries = false;
+        bool marked = false;
+        bool links = false;
         for (int i = 0; i < tag.ParamCount(); ++i) {
-            if (tag.Param(i).SubParams()) {
-                tagLists_.withEntries.push_back(t);
-                break;
+            const TParamData& param = tag.Param(i);
+            entries = entries || param.SubParams() != nullptr;
+            if (std::find(std::begin(marks), std::end(marks), param.NameID) != std::end(marks)) {
+                marked = true;
+            } else if (!links) {
+                links = IsLinkAttribute(tag, param.NameID);
             }
         }
+        if (entries) tagLists_.withEntries.push_back(t);
+        if (marked) tagLists_.withMarks.push_back(t);
+        if (marked || links) tagLists_.withLinks.push_back(t);
     }
     tagLists_.current = true;
     return tagLists_;
@@ -527,15 +540,16 @@ void TFastStripParser::ProcessTagValue(TParseIterator& iterator) {
 }
 
 void TFastStripParser::ProcessLinks() {
-    ForEachAttribute([this](TParseIterator& iterator, TTagData& tag, TParamData& param) {
-        const std::int32_t name = param.EffectiveNameID();
-        if (!IsLinkAttribute(tag, name) || handled_.contains(&param)) return;
-        if (name == names_.srcset) {
-            ProcessSrcSet(iterator);
-        } else {
-            ProcessLinkValue(iterator, name);
-        }
-    });
+    ForEachAttributeIn(TagLists().withLinks,
+                       [this](TParseIterator& iterator, TTagData& tag, TParamData& param) {
+                           const std::int32_t name = param.EffectiveNameID();
+                           if (!IsLinkAttribute(tag, name) || handled_.contains(&param)) return;
+                           if (name == names_.srcset) {
+                               ProcessSrcSet(iterator);
+                           } else {
+                               ProcessLinkValue(iterator, name);
+                           }
+                       });
 }
 
 void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t name) {

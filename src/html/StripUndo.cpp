@@ -142,7 +142,8 @@ void TFastStripParser::RemoveQuillonTags() {
         SetValueQuoted(target, keeper.GetValue(), keeper.GetQuote());
         if (keeper.GetQuote() == 0 && keeper.ValueOffset >= 0) restoredBare_.insert(&target);
     };
-    ForEachAttribute([this, &restore](TParseIterator& iterator, TTagData& tag, TParamData& param) {
+    ForEachAttributeIn(TagLists().withMarks, [this, &restore](TParseIterator& iterator,
+                                                              TTagData& tag, TParamData& param) {
         const int c = iterator.ParamIdx;
         const std::int32_t name = param.NameID;
         if (name == names_.quillonwas) {
