@@ -598,7 +598,7 @@ void TClientData::FindLinks(PFileData& entry, const std::string& address,
     const int index = entry.Index();
     try {
         // The root may have been settled since the last page.
-        PointParserAtSite(Parser, Site);
+        PointParserAtSite(Parser, Site, settings_.DialProtection);
         const bool webAction =
             !entry.GetDLActionName().empty() && Site.WebActions().Find(entry.GetDLActionName());
         if (!pages_ || webAction) {
@@ -697,7 +697,7 @@ void TClientData::LocationChange(const std::string& address, int connection) {
     }
     TFileDataHandle entry = FileList.Get(index);
     const std::uint8_t flags = entry->GetFlags();
-    PointParserAtSite(Parser, Site);
+    PointParserAtSite(Parser, Site, settings_.DialProtection);
     Parser.Level = index;
     Parser.PageAddress = entry->GetURL();
     Parser.BaseAddress.clear();

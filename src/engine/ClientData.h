@@ -192,6 +192,7 @@ public:
 
     // TLoginHost
     TSite& LoginSite() override { return Site; }
+    TDialProtection DialProtection() const override { return settings_.DialProtection; }
     TDownloadClient& LoginSlot() override { return Slot; }
     bool IsAutomated() const override { return Automated; }
     void ListChanged() override;

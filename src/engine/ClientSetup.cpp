@@ -180,7 +180,7 @@ void TClientData::InitialiseData() {
     // credentials to every server.
     httpUser_ = Site.UserName();
     httpPassword_ = Site.Password();
-    PointParserAtSite(Parser, Site);
+    PointParserAtSite(Parser, Site, settings_.DialProtection);
     credentialServer_ = Parser.RootAddress;
 
     if (Action == saStrip || Action == saUpdate) Site.SetNextToParse(0);

@@ -144,6 +144,7 @@ void TDLEngine::QueueForParse(TClientData& job) {
     item->Files = &job.FileList;
     item->Action = job.Action;
     item->Rewrites = job.PageRewrites();
+    item->DialProtection = job.DialProtection();
     if (pageWorkersOn_) item->Workers = &pageWorkers_;
     parseQueue_.Push(std::move(item));
     ParseProgress();

@@ -227,7 +227,8 @@ bool InstallDialProtectPage(const TAbstractStripParser& parser, const TSite& sit
     }
 }
 
-void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {
+void PointParserAtSite(TAbstractStripParser& parser, const TSite& site,
+                       TDialProtection dialProtection) {
     std::string root = site.RemoteRoot();
     if (root.empty()) {
         root = site.FirstStartAddress();
@@ -237,7 +238,7 @@ void PointParserAtSite(TAbstractStripParser& parser, const TSite& site) {
     parser.SiteFolder = site.Folder();
     if (site.RewriteHttps()) parser.AllowHTTPS = true;
     parser.RewriteHttps = site.RewriteHttps();
-    parser.DialProtection = Settings().DialProtection;
+    parser.DialProtection = dialProtection;
     parser.DialProtectPage = SiteDataFile(site.Folder(), DialProtectFileName);
 }
 

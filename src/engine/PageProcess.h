@@ -103,9 +103,10 @@ std::string FinalLocalName(const TSite& site, PFileData& entry);
 // Sets the parser's RootAddress (the site's remote root, else its first start
 // address with "http://" when that has no scheme), SiteFolder, RewriteHttps
 // and DialProtectPage (in the site's data folder) from the site, turns
-// AllowHTTPS on for a site that rewrites https links and takes DialProtection
-// from the program's settings.
-void PointParserAtSite(TAbstractStripParser& parser, const TSite& site);
+// AllowHTTPS on for a site that rewrites https links and sets DialProtection
+// (the level of the settings the run works with).
+void PointParserAtSite(TAbstractStripParser& parser, const TSite& site,
+                       TDialProtection dialProtection);
 
 // Copies the program's dial-protection page source to the parser's
 // DialProtectPage below the site folder, unless a file is there already.

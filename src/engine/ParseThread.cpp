@@ -157,7 +157,7 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
     if (KeepsSiteLogs(folder)) TBeneathFolder(folder).Delete(SiteDataFile(folder, "Parse.log"));
     WriteParseLog(folder, Stamp() + "Log file opened");
 
-    PointParserAtSite(parser_, site);
+    PointParserAtSite(parser_, site, item.DialProtection);
     if (!InstallDialProtectPage(parser_, site, dialProtectSource_))
         WriteParseLog(folder, "Unable to copy dial protect file");
     parser_.OnLocalName = [&site, &files](TAbstractStripParser& sender, const std::string& address,

@@ -58,6 +58,8 @@ struct TSiteData {
     // (borrowed; they outlive the engine's parse thread); null: the thread
     // rewrites every page itself.
     QThreadPool* Workers = nullptr;
+    // The dial-protection level of the settings the job ran with.
+    TDialProtection DialProtection = dpNone;
     // Set (by RemoveForPause) to make the thread stop after the current file.
     std::atomic<bool> StopRequested{false};
 };

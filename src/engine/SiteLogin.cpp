@@ -12,7 +12,6 @@
 
 #include "engine/Downloading.h"
 #include "foundation/Exceptions.h"
-#include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "html/HTMLForms.h"
 #include "html/StripParser.h"
@@ -206,7 +205,7 @@ bool TSiteLogin::ReadLoginForm() {
     TFastStripParser rewriter;
     rewriter.RootAddress = RootAddress();
     rewriter.RewriteHttps = false;
-    rewriter.DialProtection = Settings().DialProtection;
+    rewriter.DialProtection = host_.DialProtection();
     rewriter.Parse(pmRewrite, TempFile, 0, pageAddress_, rewritten);
 
     TFastHTMLParser reader;

@@ -74,6 +74,8 @@ public:
     virtual TDownloadClient& LoginSlot() = 0;
     // The run was started without a user present: no dialog may be shown.
     virtual bool IsAutomated() const = 0;
+    // The dial-protection level of the settings the run works with.
+    virtual TDialProtection DialProtection() const = 0;
     // A line of the site's download log.
     virtual void Log(std::string_view text) = 0;
     // Admits an address into the file list; the entry index or -1.

@@ -10,6 +10,7 @@
 #include "foundation/AppendFiles.h"
 #include "foundation/BeneathFiles.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Globals.h"
 #include "foundation/NetUtils.h"
 #include "foundation/SysUtil2.h"
 #include "sitemodel/FileLists.h"
@@ -163,7 +164,7 @@ void TReProcess::PrepareParser(TParseMode mode) {
     parser_ = std::make_unique<TFastStripParser>();
     // Pointed at the site as the download's own parse pass does, so that a
     // re-parse writes the same links as the download did.
-    PointParserAtSite(*parser_, *site_);
+    PointParserAtSite(*parser_, *site_, Settings().DialProtection);
     // A folder that was never downloaded has no remote root yet: its files
     // stand below the folder of the first start address.
     if (site_->RemoteRoot().empty())

@@ -490,6 +490,8 @@ TEST_F(DLEngineTest, TheHostGivesTheEngineItsSettingsAndTheRunItsClock) {
     settings.TimeOut = 9;
     settings.ProxyName = "proxy.invalid";  // UseProxy is off
     settings.CustomReferer = "Agent/1.0";
+    settings.DialProtection = dpTotal;
+    ASSERT_NE(Settings().DialProtection, dpTotal);
     const TDateTime fixed = EncodeDateTime(2021, 3, 4, 5, 6, 7, 0);
     TEngineHost host;
     host.Settings = [&settings] { return settings; };
@@ -509,6 +511,13 @@ TEST_F(DLEngineTest, TheHostGivesTheEngineItsSettingsAndTheRunItsClock) {
     const std::string stamp = ShortDateText(fixed) + " " + LongTimeText(fixed);
     EXPECT_NE(log.find(std::string(43, '*') + stamp), std::string::npos) << log;
     EXPECT_NE(log.find("ParseDone - Completed " + stamp), std::string::npos);
+    // The pages are rewritten with the host's dial protection: the link to
+    // another server asks before it goes there.
+    const std::string index = ReadAll(SiteFile("index.html"));
+    EXPECT_NE(index.find("href=\"Dial Protected\"  quillonwas=\"" + server_.OtherOrigin() +
+                         "/other.html\""),
+              std::string::npos)
+        << index;
 
     settings.UseProxy = true;
     settings.SocksServer = "socks.invalid";

@@ -26,7 +26,7 @@ protected:
     PageProcessTest() : folder_(temp_.Path("site/")), files_("", folder_) {
         site_.SetFolder(folder_);
         site_.SetRemoteRoot("http://host/");
-        PointParserAtSite(parser_, site_);
+        PointParserAtSite(parser_, site_, dpNone);
         parser_.OnLocalName = [this](TAbstractStripParser& sender, const std::string& address,
                                      const std::string& postData, std::string& localName,
                                      bool& isLocal) {
@@ -302,7 +302,7 @@ TEST(PointParserAtSite, TakesTheRootFromTheSiteOrItsFirstStartAddress) {
         site.SetRewriteHttps(c.rewriteHttps);
         TFastStripParser parser;
         parser.AllowHTTPS = false;
-        PointParserAtSite(parser, site);
+        PointParserAtSite(parser, site, dpNone);
         EXPECT_EQ(parser.RootAddress, c.root);
         EXPECT_EQ(parser.SiteFolder, "/site/");
         EXPECT_EQ(parser.RewriteHttps, c.rewriteHttps);

@@ -54,6 +54,7 @@ struct DownloadedSite {
         auto item = std::make_unique<TSiteData>();
         item->Site = &site;
         item->Files = &files;
+        item->DialProtection = dialProtection;
         return item;
     }
 
@@ -71,6 +72,7 @@ struct DownloadedSite {
     const std::string folder;
     TDiskFileList files;
     TSite site;
+    TDialProtection dialProtection = dpNone;  // of the settings the job ran with
 };
 
 // What the thread told the main thread, in order.
@@ -115,21 +117,9 @@ protected:
     std::unique_ptr<TParseThread> thread_;  // ended before the queue and context go
 };
 
-// Sets the program-wide dial-protection level until the end of the scope.
-class ScopedDialProtection {
-public:
-    explicit ScopedDialProtection(TDialProtection level) : old_(Settings().DialProtection) {
-        Settings().DialProtection = level;
-    }
-    ~ScopedDialProtection() { Settings().DialProtection = old_; }
-
-private:
-    TDialProtection old_;
-};
-
 TEST_F(ParseThreadTest, RewritesADownloadedSiteAndReportsBackInTheMainThread) {
-    const ScopedDialProtection medium(dpMedium);
     DownloadedSite s(temp_, "site");
+    s.dialProtection = dpMedium;
     s.Add("http://host/", "index.html", "text/html",
           "<link rel=stylesheet href=\"style.css\"><img src=\"logo.png\">"
           "<a href=\"old\">o</a><a href=\"missing.html\">m</a>"

@@ -98,6 +98,7 @@ public:
     }
 
     TSite& LoginSite() override { return site_; }
+    TDialProtection DialProtection() const override { return dpNone; }
     TDownloadClient& LoginSlot() override { return slot_; }
     bool IsAutomated() const override { return Automated; }
     void Log(std::string_view text) override { LogLines.emplace_back(text); }

@@ -276,7 +276,7 @@ protected:
 
         const auto list = ReadList(*site_);
         TFastStripParser parser;
-        PointParserAtSite(parser, *site_);
+        PointParserAtSite(parser, *site_, Settings().DialProtection);
         parser.DialProtectPage = SiteDataFile(site_->Folder(), DialProtectFileName);
         parser.OnLocalName = [&](TAbstractStripParser& sender, const std::string& address,
                                  const std::string& postData, std::string& localName,
