@@ -48,6 +48,14 @@ std::string RelativePath(std::string_view target, std::string_view from);
 // The same for plain file paths, without the fragment and empty-argument rules.
 std::string RelativeFilePath(std::string_view target, std::string_view from);
 
+// address (or a relative reference) as it is written into a page: control
+// bytes and DEL become "%" and two hexadecimal digits, and so does a space at
+// either end. A page's reader trims those bytes from the ends of an address and
+// drops tabs and line breaks inside it, so the written text reads back as
+// itself; browsers encode the same bytes, so it still names the same file.
+// Changes address only when it holds such a byte.
+void EncodeUnreadableBytes(std::string& address);
+
 // Whether address lies in the directory of base (case-sensitive).
 bool IsBelowAddress(std::string_view base, std::string_view address);
 

@@ -160,6 +160,7 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
             newValue =
                 RelativePath(WithFilePrefix(link.LocalName + std::string(fragment)), PageFile);
         }
+        EncodeUnreadableBytes(newValue);
         return true;
     }
 

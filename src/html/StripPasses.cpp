@@ -87,6 +87,12 @@ std::string SrcSetAddress(std::string_view address) {
     return result;
 }
 
+// A local path as the page holds it.
+std::string PageReference(std::string path) {
+    EncodeUnreadableBytes(path);
+    return path;
+}
+
 int IndexOf(const TTagData& tag, const TParamData& param) {
     for (int i = 0; i < tag.ParamCount(); ++i) {
         if (&tag.Param(i) == &param) return i;
@@ -477,7 +483,8 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
         codebaseFolder = URLToLocalPath(codebaseAddress, SiteFolder, RootAddress);
         if (rewrite) {
             cursor.ParamIdx = IndexOf(tag, *codebase);
-            StoreValue(cursor, RelativePath(WithFilePrefix(codebaseFolder), PageFile));
+            StoreValue(cursor,
+                       PageReference(RelativePath(WithFilePrefix(codebaseFolder), PageFile)));
         }
     }
     if (!code || !HasAddressScheme(code->GetValue())) return;
@@ -496,9 +503,10 @@ void TFastStripParser::ProcessAppletTag(int tagIndex) {
         RemoveParam(cursor);
         return;
     }
-    StoreValue(cursor, codebaseAddress.empty() ? RelativePath(WithFilePrefix(localName), PageFile)
-                                               : RelativePath(WithoutFilePrefix(localName),
-                                                              WithoutFilePrefix(codebaseFolder)));
+    StoreValue(cursor, PageReference(codebaseAddress.empty()
+                                         ? RelativePath(WithFilePrefix(localName), PageFile)
+                                         : RelativePath(WithoutFilePrefix(localName),
+                                                        WithoutFilePrefix(codebaseFolder))));
 }
 
 void TFastStripParser::ProcessEmbed() {

@@ -78,6 +78,9 @@ std::string ScriptString(std::string_view text) {
             result += "\\r";
         } else if (c == '\n') {
             result += "\\n";
+        } else if (c == '/' && result.ends_with('<')) {
+            // "</" could end the script element the string stands in.
+            result += "\\/";
         } else {
             result += c;
         }

@@ -33,7 +33,7 @@ std::string WithFilePrefix(std::string_view path);
 std::string WithoutFilePrefix(std::string_view path);
 
 // text for the inside of a script string literal (JSEscape), with line
-// breaks as "\r" and "\n".
+// breaks as "\r" and "\n", and "</" as "<\/" so that it ends no script element.
 std::string ScriptString(std::string_view text);
 
 }  // namespace quillon

@@ -231,7 +231,8 @@ std::string QuoteCSSURL(std::string_view url) {
             quoted += ByteToHex(static_cast<std::uint8_t>(c));
             continue;
         }
-        if (NeedsCSSEscape(c)) quoted += '\\';
+        // "</" could end the style element the url stands in.
+        if (NeedsCSSEscape(c) || (c == '/' && i > 0 && url[i - 1] == '<')) quoted += '\\';
         quoted += c;
     }
     return quoted;

@@ -188,8 +188,8 @@ private:
     std::uint32_t firstParam_ = 0;
 };
 
-// A url for a CSS value: every byte below 33 and every "(", ")" and "," gets
-// a backslash in front, and "\"" and "'" are written as hex escapes ("\\22",
+// A url for a CSS value: every byte below 33, every "(", ")" and "," and the
+// "/" of a "</" get a backslash in front, and "\"" and "'" are written as hex escapes ("\\22",
 // "\\27"), so that the url holds no quote of an attribute around it.
 std::string QuoteCSSURL(std::string_view url);
 // Reads the escapes of a CSS url: a backslash and one to six hex digits (and

@@ -233,6 +233,29 @@ TEST(NetUtilsRelativePath, FilePaths) {
     }
 }
 
+// What a page's reader would trim or drop is written percent-encoded; the
+// rest of the text, "%" and spaces inside included, stays as it is.
+TEST(NetUtilsAddresses, EncodeUnreadableBytes) {
+    const struct {
+        std::string address;
+        const char* expected;
+    } cases[] = {
+        {"img/a b%20c.png", "img/a b%20c.png"},
+        {"\x19/s", "%19/s"},
+        {"http://host/dir/<\x01", "http://host/dir/<%01"},
+        {" a.html ", "%20a.html%20"},
+        {"a\tb\r\nc\x7F.html#x\x1F", "a%09b%0D%0Ac%7F.html#x%1F"},
+        {std::string("a\0b", 3), "a%00b"},
+        {" ", "%20"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string address = c.address;
+        EncodeUnreadableBytes(address);
+        EXPECT_EQ(address, c.expected) << c.expected;
+    }
+}
+
 TEST(NetUtilsAddresses, DirectoryBase) {
     struct Case {
         const char* address;

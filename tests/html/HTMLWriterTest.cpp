@@ -360,6 +360,8 @@ TEST(HTMLWriter, CSSUrlEscaping) {
         // six digits where a hex digit follows.
         {"t\"htp:/a'z", "t\\22htp:/a\\27z"},
         {"a\"1'F", "a\\0000221\\000027F"},
+        // "</" would end a style element.
+        {"a</style>/", "a<\\/style>/"},
         {"", ""},
     };
     for (const auto& [plain, escaped] : quoted) {

@@ -148,8 +148,9 @@ TEST(StripUndo, RewriteUndoRewriteGivesTheSameBytes) {
 // Pages whose second rewrite once differed from the first.
 TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
     struct Row {
-        const char* page;
+        std::string page;
         bool local;
+        int dialLevel = 0;
     };
     const Row rows[] = {
         // A value whose quote never closes runs to the end of the page.
@@ -190,9 +191,18 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         {"<base href=\"//Dial Protect=\"><script>\"c.gif", true},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
+        // Control bytes at the ends of a local path and of an address, which a
+        // reading trims.
+        {"<base href=\"http:\x19/\"><style>@import\"s\"", true},
+        {"<base href=\"<\x01#\" src", false, 3},
+        // A local path that would end the script or style body it is put in,
+        // the rest of it then read as markup.
+        {"<base href=\"http://host/</script><img src=/\"><script>a=\"b.png\"</script>", true},
+        {"<base href=\"http://host/</STYLE><img src=/\"><style>p{background:url(b.png)}</style>",
+         true},
     };
     for (const Row& row : rows) {
-        Site site(row.local);
+        Site site(row.local, row.dialLevel);
         // A page below the site's root, so that relative paths have a folder.
         auto rewrite = [&site](std::string_view text) {
             return site.parser.ParseText(pmRewrite, dtHTML, text, 0, "http://host/dir/page.html",
