@@ -1,9 +1,11 @@
 // The edits that keep what a rewrite replaced (link-keeping attributes), dial
 // protection, and the passes that undo an earlier rewrite.
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/Escaping.h"
+#include "html/HTMLScan.h"
 #include "html/Identifiers.h"
 #include "html/StripParser.h"
 #include "html/StripValues.h"
@@ -24,6 +26,13 @@ std::string DialProtectScript(std::string_view address) {
         "?\\n\\n(To alter dial protection settings open Options|options in Marlowe Pro)')) "
         "{href='" +
         inScript + "'}else{href='javascript:void(0)'}");
+}
+
+// Whether text, written as an attribute's name, reads back as that one name.
+bool IsAttributeName(std::string_view text) {
+    static constexpr TByteSet kNotInName("=>\"'", true);
+    return !text.empty() &&
+           std::none_of(text.begin(), text.end(), [](char c) { return kNotInName.Contains(c); });
 }
 
 }  // namespace
@@ -169,8 +178,9 @@ void TFastStripParser::RemoveQuillonTags() {
             param.Delete();
         } else if (name == names_.quillonattrwas) {
             // The name comes back; the quillonlinkwas after it brings the value.
+            // A value that is no name was not written by a rewrite: it stays.
             std::string original = param.GetValue();
-            if (original.empty()) return;
+            if (!IsAttributeName(original)) return;
             param.Changes().NewNameID = ParseFactory().Identifiers().Register(original);
             if (tag.NameID == names_.base && param.NewNameID() == names_.href) baseRestored_ = true;
             param.SetName(std::move(original));

@@ -195,6 +195,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // reading trims.
         {"<base href=\"http:\x19/\"><style>@import\"s\"", true},
         {"<base href=\"<\x01#\" src", false, 3},
+        // A disabled attribute's name that is no name, on a page the rewrite
+        // never wrote.
+        {"<img quillonattrwas=src=\"a.png\">", true},
+        {"<applet code=\"G.class\" quillonattrwas=archive=\"g.jar\">", true, 4},
         // A local path that would end the script or style body it is put in,
         // the rest of it then read as markup.
         {"<base href=\"http://host/</script><img src=/\"><script>a=\"b.png\"</script>", true},
