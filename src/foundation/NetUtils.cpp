@@ -95,9 +95,12 @@ std::string RelativeReference(std::string_view target, std::string_view from, bo
     // The page's own folder (or a query or fragment of it): a reference that
     // is empty or begins with "?" or "#" would name the page itself. One that
     // begins with "/" (an empty folder name) would start at the server's root.
+    // One that begins with a scheme or a drive ("file:/x.png", "c:x.png")
+    // would be read as an address of its own.
     if (fragmentRule && ups == 0 &&
         (targetRest.empty() || targetRest.front() == '?' || targetRest.front() == '#' ||
-         targetRest.front() == '/')) {
+         targetRest.front() == '/' || !SchemeOf(targetRest).empty() ||
+         (targetRest.size() >= 2 && targetRest[1] == ':' && IsAsciiLetter(targetRest[0])))) {
         result = "./";
     }
     result.append(targetRest);

@@ -210,6 +210,14 @@ TEST(NetUtilsRelativePath, FromPageToTarget) {
         {"file:///home/u/site/dir//?p", "file:///home/u/site/dir/a.html", ".//?p"},
         {"file:///home/u/site/dir//x//y", "file:///home/u/site/dir/a.html", ".//x//y"},
         {"file:///home/u/site//x", "file:///home/u/site/dir/a.html", "..//x"},
+        // A first name that begins with a scheme or a drive; "t\"htp:" is neither.
+        {"file:///home/u/site/dir/t\"htp:/a.png", "file:///home/u/site/dir/a.html",
+         "t\"htp:/a.png"},
+        {"file:///home/u/site/dir/file:/img/a.png", "file:///home/u/site/dir/a.html",
+         "./file:/img/a.png"},
+        {"file:///home/u/site/dir/a:b.html#c", "file:///home/u/site/dir/a.html", "./a:b.html#c"},
+        {"file:///home/u/site/dir/a.html?x:y", "file:///home/u/site/dir/b.html", "a.html?x:y"},
+        {"file:///home/u/site/a:b.html", "file:///home/u/site/dir/a.html", "../a:b.html"},
         // Folders that differ only in case are different folders.
         {"file:///home/u/site/b.html", "file:///home/u/Site/a.html", "../site/b.html"},
     };

@@ -195,6 +195,8 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // reading trims.
         {"<base href=\"http:\x19/\"><style>@import\"s\"", true},
         {"<base href=\"<\x01#\" src", false, 3},
+        // A local path whose first name holds a ":".
+        {"<base href=\"http:file:///x\"><p style=\"background:url('img/t.png')\">", true},
         // A disabled attribute's name that is no name, on a page the rewrite
         // never wrote.
         {"<img quillonattrwas=src=\"a.png\">", true},
