@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const int index =
         quillon::AddFile(files, "http://host/page.html", "", 0, "", -1, 0, 0, 0, localName);
     quillon::TFastStripParser parser;
-    quillon::PointParserAtSite(parser, site);
+    quillon::PointParserAtSite(parser, site, quillon::dpNone);
     std::uint64_t links = 0;
     parser.OnLink = [&links](TAbstractStripParser&, const std::string&, const std::string&, int,
                              std::uint8_t, std::uint8_t, const std::string&) { ++links; };
