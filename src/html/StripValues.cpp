@@ -18,6 +18,11 @@ bool BreaksBareValue(char c) {
     return IsHTMLSpace(c) || c == '"' || c == '\'' || c == '=' || c == '<' || c == '>' || c == '`';
 }
 
+// Bytes that end an unquoted attribute value when it is read.
+bool EndsBareValue(char c) {
+    return IsHTMLSpace(c) || c == '>';
+}
+
 }  // namespace
 
 bool IsLive(const TParamData& param) {
@@ -45,6 +50,10 @@ void SetValueQuoted(TParamData& param, std::string value, char quote) {
         const char other = used == '"' ? '\'' : '"';
         if (value.find(other) == std::string::npos) {
             used = other;
+        } else if (!value.empty() && std::none_of(value.begin(), value.end(), EndsBareValue)) {
+            // Holding both quotes, it reads back as itself only unquoted (a
+            // reading takes no character reference out of a value).
+            used = 0;
         } else {
             std::string encoded;
             for (const char c : value) {
@@ -57,7 +66,7 @@ void SetValueQuoted(TParamData& param, std::string value, char quote) {
             value = std::move(encoded);
         }
     }
-    if (used != param.GetQuote()) param.SetQuote(used);
+    if (used != param.GetQuote()) param.SetQuote(used != 0 ? used : kUnquoted);
     param.SetValue(std::move(value));
 }
 

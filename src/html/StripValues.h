@@ -23,9 +23,9 @@ std::string CurrentName(const TParamData& param);
 char QuoteFor(std::string_view value);
 
 // Gives param value in quote (0: the quote as read). When the value holds
-// that quote the other one is used, and when it holds both the quote is
-// written as its character reference; a value that cannot stand unquoted gets
-// "\"".
+// that quote the other one is used; when it holds both it is written unquoted
+// if it holds no white space or ">", else with the quote as its character
+// reference. A value that cannot stand unquoted gets "\"".
 void SetValueQuoted(TParamData& param, std::string value, char quote);
 
 // A local path as a "file:///" address, and back; either form is accepted.

@@ -47,6 +47,9 @@ struct TParamChanges {
     char NewQuoteChar = 0;
 };
 
+// The new quote of a value written without quotes, where it was read quoted.
+inline constexpr char kUnquoted = ' ';
+
 // One attribute of a tag, or one string or url of a ttScript or ttCSS record
 // (those have no name: NameID -1, Offset -1, Length 0). A page may hold one
 // for every few bytes, so the record keeps positions only (48 bytes).
@@ -105,8 +108,10 @@ public:
     void SetNameID(std::int32_t id);
     char GetQuote() const {
         const char quote = NewQuoteChar();
+        if (quote == kUnquoted) return 0;
         return quote != 0 ? quote : QuoteChar;
     }
+    // 0 gives back the quote as read; kUnquoted writes the value without one.
     void SetQuote(char quote);
 
     // msDeleted once deleted; else msModified while SubParams holds a change;

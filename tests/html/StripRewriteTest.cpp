@@ -102,8 +102,9 @@ const RewriteCase kCases[] = {
     // Values that would leave their quote are quoted otherwise.
     {"quote in bare value", "<a href=x\"onmouseover=\"alert(1)>", false, 0,
      "<a href='http://host/x\"onmouseover=\"alert(1)' >"},
+    // Both quotes: only unquoted does the value read back as itself.
     {"both quotes in bare value", "<a href=x\"y'z>", false, 0,
-     "<a href=\"http://host/x&quot;y'z\" >"},
+     "<a href=http://host/x\"y'z >"},
 
     // base: links resolve against it, and it is disabled so that relative
     // links stay on the local copy.

@@ -206,6 +206,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         {"<base href=\"http://host/</script><img src=/\"><script>a=\"b.png\"</script>", true},
         {"<base href=\"http://host/</STYLE><img src=/\"><style>p{background:url(b.png)}</style>",
          true},
+        // An address holding both quotes, kept and dial-protected.
+        {"<a href=h\"t'x>", false, 4},
+        {"<a href=h\"t'x>", false},
+        {"<a href=h\"t'x>", true},
     };
     for (const Row& row : rows) {
         Site site(row.local, row.dialLevel);
