@@ -133,8 +133,11 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
         localBase.append(base);
         std::replace(localBase.begin(), localBase.end(), '\\', '/');
         localLink = WithSlashes(link);
-        if (StartsText(kFilePrefix, localLink)) localLink.erase(0, kFilePrefix.size());
-        if (localLink.find(":/") == 1) return std::string(kFilePrefix) + localLink;
+        const bool fileAddress = StartsText(kFilePrefix, localLink);
+        if (fileAddress) localLink.erase(0, kFilePrefix.size());
+        // A file address, or a path on a drive, names its file wherever the
+        // base is.
+        if (fileAddress || localLink.find(":/") == 1) return std::string(kFilePrefix) + localLink;
         base = localBase;
         link = localLink;
     } else if (StartsText(kFilePrefix, link)) {

@@ -128,6 +128,8 @@ TEST(NetUtilsResolveURL, LocalBase) {
         {"sub/x.html", "file:///home/u/site/page.html", "file:///home/u/site/sub/x.html"},
         {"../x.html", "file:///home/u/site/page.html", "file:///home/u/x.html"},
         {"./x.html", "file:///home/u/site/page.html", "file:///home/u/site/x.html"},
+        {"file:///home/u/other/y.html", "file:///home/u/site/page.html",
+         "file:///home/u/other/y.html"},
     };
     for (const Pair& c : cases) {
         EXPECT_EQ(ResolveURL(c.first, c.second), c.expected) << c.first << " against " << c.second;

@@ -210,6 +210,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         {"<a href=h\"t'x>", false, 4},
         {"<a href=h\"t'x>", false},
         {"<a href=h\"t'x>", true},
+        // A local base: the file addresses written under it name their files
+        // when the undo gives the base back.
+        {"<base href=\"file:///x/\"><img src=img/a.png>", false},
+        {"<base href=file:///\"http://host/\"><img src=img/a.png>", false},
     };
     for (const Row& row : rows) {
         Site site(row.local, row.dialLevel);
