@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace quillon {
@@ -293,23 +292,10 @@ std::string RelativeFilePath(std::string_view target, std::string_view from) {
 }
 
 void EncodeUnreadableBytes(std::string& address) {
-    const auto unreadable = [&address](std::size_t i) {
-        const auto c = static_cast<unsigned char>(address[i]);
-        return c < 0x20 || c == 0x7F || (c == ' ' && (i == 0 || i + 1 == address.size()));
-    };
-    std::size_t i = 0;
-    while (i < address.size() && !unreadable(i)) ++i;
-    if (i == address.size()) return;
-    std::string encoded(address, 0, i);
-    for (; i < address.size(); ++i) {
-        if (unreadable(i)) {
-            encoded += '%';
-            encoded += ByteToHex(static_cast<std::uint8_t>(address[i]));
-        } else {
-            encoded += address[i];
-        }
-    }
-    address = std::move(encoded);
+    PercentEncodeWhere(address, [](std::string_view text, std::size_t i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        return c < 0x20 || c == 0x7F || (c == ' ' && (i == 0 || i + 1 == text.size()));
+    });
 }
 
 bool IsBelowAddress(std::string_view base, std::string_view address) {

@@ -6,8 +6,12 @@
 // None of them keeps state; all may be called from any thread.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 
@@ -55,6 +59,25 @@ std::string RelativeFilePath(std::string_view target, std::string_view from);
 // itself; browsers encode the same bytes, so it still names the same file.
 // Changes address only when it holds such a byte.
 void EncodeUnreadableBytes(std::string& address);
+
+// Writes each byte of text at a position i where encode(text, i) holds as "%"
+// and two hexadecimal digits; text is copied only when such a byte is found.
+template <typename Encode>
+void PercentEncodeWhere(std::string& text, Encode encode) {
+    std::size_t i = 0;
+    while (i < text.size() && !encode(std::string_view(text), i)) ++i;
+    if (i == text.size()) return;
+    std::string encoded(text, 0, i);
+    for (; i < text.size(); ++i) {
+        if (encode(std::string_view(text), i)) {
+            encoded += '%';
+            encoded += ByteToHex(static_cast<std::uint8_t>(text[i]));
+        } else {
+            encoded += text[i];
+        }
+    }
+    text = std::move(encoded);
+}
 
 // Whether address lies in the directory of base (case-sensitive).
 bool IsBelowAddress(std::string_view base, std::string_view address);

@@ -24,14 +24,14 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) < 33;
 }
 
+}  // namespace
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::string LowerCase(std::string_view text) {
     std::string result(text);

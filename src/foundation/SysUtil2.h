@@ -54,6 +54,8 @@ std::string GroupThousands(std::int64_t value);
 
 // Two uppercase hexadecimal digits.
 std::string ByteToHex(std::uint8_t value);
+// The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other byte.
+int HexDigitValue(char c);
 // Hexadecimal text (0-9, A-F, a-f) as a number; defaultValue when the text is
 // empty, holds any other byte or does not fit in an int.
 int HexToIntDef(std::string_view text, int defaultValue);

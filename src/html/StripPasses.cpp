@@ -72,19 +72,12 @@ std::vector<std::pair<std::size_t, std::size_t>> SrcSetAddresses(std::string_vie
 
 // An address as a srcset candidate: white space and commas at its ends would
 // split it, so they are percent-encoded.
-std::string SrcSetAddress(std::string_view address) {
-    std::string result;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        const char c = address[i];
-        const bool atEnd = i == 0 || i + 1 == address.size();
-        if (IsHTMLSpace(c) || (c == ',' && atEnd)) {
-            result += '%';
-            result += ByteToHex(static_cast<std::uint8_t>(c));
-        } else {
-            result += c;
-        }
-    }
-    return result;
+std::string SrcSetAddress(std::string address) {
+    PercentEncodeWhere(address, [](std::string_view text, std::size_t i) {
+        const bool atEnd = i == 0 || i + 1 == text.size();
+        return IsHTMLSpace(text[i]) || (text[i] == ',' && atEnd);
+    });
+    return address;
 }
 
 // A local path as the page holds it.

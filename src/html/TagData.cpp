@@ -35,13 +35,6 @@ bool NeedsCSSEscape(char c) {
     return IsHTMLSpace(c) || c == '(' || c == ')' || c == ',';
 }
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A code point of a CSS escape as UTF-8; NUL, a surrogate or one past
 // U+10FFFF is read as U+FFFD, as browsers do.
 void AppendCodePoint(std::string& out, std::uint32_t code) {
