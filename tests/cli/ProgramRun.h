@@ -85,10 +85,19 @@ protected:
         return Finish(process);
     }
 
-    // Every file below the test's home and copy folders that holds text.
+    // Every file below the test's home and copy folders that holds text. The
+    // runtime folder is left out: it holds only the sockets of a keyring run's
+    // daemons, which remove them as they quit, after the program has ended.
     std::vector<std::string> FilesHolding(const std::string& text) const {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Root())) {
+        const std::filesystem::path runtime = home_.Path("home/run");
+        for (auto it = std::filesystem::recursive_directory_iterator(home_.Root());
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const std::filesystem::directory_entry& entry = *it;
+            if (entry.path() == runtime) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (!entry.is_regular_file()) continue;
             if (quillon::testing::FileText(entry.path().string()).find(text) != std::string::npos)
                 found.push_back(entry.path().string());
