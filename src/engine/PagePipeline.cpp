@@ -30,6 +30,7 @@ struct TPagePipeline::TTask {
     // and the record of what was answered.
     TLinkAnswers Answers;
     std::vector<std::pair<int, int>> Answered;
+    bool HoldsSlot = false;   // counted among the pages holding a parser
     bool Unanswered = false;  // the rewrite walk met a link the discover walk had not
     std::string Error;        // the step failed
 };
@@ -43,16 +44,24 @@ struct TPagePipeline::TShared {
     std::deque<std::shared_ptr<TTask>> Finished;
     TPagePipeline* Owner = nullptr;
     decltype(TEngineHost::PostToMain) PostToMain;
+    QThreadPool* Workers = nullptr;
     // A page holds a parser from the start of its discover walk to the end of
     // its rewrite walk, so there are about as many as pages being walked or
-    // waiting for their answers.
+    // waiting for their answers. Past the limit, further pages wait for one
+    // without a reading, so that the memory stays that of a few pages a
+    // worker; the worker that ends a rewrite starts the next of them at once.
     TParserPool Parsers;
+    int Limit = 0;
+    int Holding = 0;
+    std::deque<std::shared_ptr<TTask>> Waiting;
 };
 
 TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
     : workers_(workers), host_(std::move(host)), shared_(std::make_shared<TShared>()) {
     shared_->Owner = this;
     shared_->PostToMain = host_.PostToMain;
+    shared_->Workers = &workers_;
+    shared_->Limit = 2 * workers_.maxThreadCount() + 2;
 }
 
 TPagePipeline::~TPagePipeline() {
@@ -62,35 +71,59 @@ TPagePipeline::~TPagePipeline() {
 }
 
 bool TPagePipeline::Idle() const {
-    return InFlight() == 0;
+    return inFlight_ == 0;
 }
 
 void TPagePipeline::Submit(TPageWork page) {
     auto task = std::make_shared<TTask>();
     task->Page = std::move(page);
     undiscovered_.insert(task->Page.Index);
+    ++inFlight_;
     if (draining_) {
         // The run is stopping: the links are wanted now, the rewrite is the
         // parse pass's.
         task->Page.Rewrite = false;
         task->Parser = shared_->Parsers.Take();
-        ++scheduled_;
         RunStep(*task);
         Discovered(task);
         return;
     }
-    if (scheduled_ >= 2 * workers_.maxThreadCount() + 2) {
-        waiting_.push_back(std::move(task));
-        return;
+    {
+        const std::lock_guard lock(shared_->Mutex);
+        if (shared_->Holding >= shared_->Limit) {
+            shared_->Waiting.push_back(std::move(task));
+            return;
+        }
+        ++shared_->Holding;
+        task->HoldsSlot = true;
     }
-    ++scheduled_;
-    Schedule(std::move(task));
+    Schedule(shared_, std::move(task));
 }
 
-void TPagePipeline::Schedule(std::shared_ptr<TTask> task) {
+void TPagePipeline::Schedule(const std::shared_ptr<TShared>& shared,
+                             std::shared_ptr<TTask> task) {
     // A rewrite goes first: it frees its parser, a discover walk takes one.
     const int priority = task->Step == TTask::stRewrite ? 1 : 0;
-    workers_.start([shared = shared_, task = std::move(task)] { Run(shared, task); }, priority);
+    shared->Workers->start([shared, task = std::move(task)] { Run(shared, task); }, priority);
+}
+
+void TPagePipeline::LeaveSlot(const std::shared_ptr<TShared>& owner, TTask& task) {
+    TShared& shared = *owner;
+    if (task.Parser) shared.Parsers.GiveBack(std::move(task.Parser));
+    std::vector<std::shared_ptr<TTask>> next;
+    {
+        const std::lock_guard lock(shared.Mutex);
+        if (!task.HoldsSlot) return;
+        task.HoldsSlot = false;
+        --shared.Holding;
+        while (!shared.Closed && shared.Holding < shared.Limit && !shared.Waiting.empty()) {
+            next.push_back(std::move(shared.Waiting.front()));
+            shared.Waiting.pop_front();
+            next.back()->HoldsSlot = true;
+            ++shared.Holding;
+        }
+    }
+    for (std::shared_ptr<TTask>& waiting : next) Schedule(owner, std::move(waiting));
 }
 
 void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,
@@ -102,6 +135,8 @@ void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,
     }
     if (!task->Parser) task->Parser = shared->Parsers.Take();
     RunStep(*task);
+    // Its reading is no longer wanted: the next page may start.
+    if (task->Step == TTask::stRewrite) LeaveSlot(shared, *task);
     const std::lock_guard lock(shared->Mutex);
     --shared->Running;
     if (!shared->Closed) {
@@ -180,7 +215,7 @@ void TPagePipeline::Drain() {
     for (;;) {
         TakeFinished();
         std::unique_lock lock(shared_->Mutex);
-        if (InFlight() == 0) {
+        if (inFlight_ == 0) {
             lock.unlock();
             // The parsers give back the memory of their last pages; the parse
             // pass that follows brings its own.
@@ -214,7 +249,7 @@ void TPagePipeline::Discovered(const std::shared_ptr<TTask>& shared) {
     }
     task.Links.clear();
     task.Step = TTask::stRewrite;
-    Schedule(shared);
+    Schedule(shared_, shared);
 }
 
 void TPagePipeline::Rewritten(TTask& task) {
@@ -226,14 +261,9 @@ void TPagePipeline::Rewritten(TTask& task) {
 }
 
 void TPagePipeline::Release(TTask& task) {
-    if (task.Parser) shared_->Parsers.GiveBack(std::move(task.Parser));
-    if (!waiting_.empty()) {
-        Schedule(std::move(waiting_.front()));
-        waiting_.pop_front();
-    } else {
-        --scheduled_;
-    }
-    if (InFlight() == 0 && !draining_ && host_.Idle) host_.Idle();
+    LeaveSlot(shared_, task);
+    --inFlight_;
+    if (inFlight_ == 0 && !draining_ && host_.Idle) host_.Idle();
 }
 
 }  // namespace quillon

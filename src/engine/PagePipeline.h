@@ -16,7 +16,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,7 +94,11 @@ private:
     struct TTask;
     struct TShared;
 
-    void Schedule(std::shared_ptr<TTask> task);
+    static void Schedule(const std::shared_ptr<TShared>& shared, std::shared_ptr<TTask> task);
+    // Gives the task's parser back and, when the task was counted among the
+    // pages holding one, starts the waiting pages that may now take one (any
+    // thread).
+    static void LeaveSlot(const std::shared_ptr<TShared>& shared, TTask& task);
     static void Run(const std::shared_ptr<TShared>& shared, const std::shared_ptr<TTask>& task);
     // The task's step on its own page; an error is kept in the task.
     static void RunStep(TTask& task);
@@ -104,19 +107,13 @@ private:
     void Discovered(const std::shared_ptr<TTask>& task);
     void Rewritten(TTask& task);
     void Release(TTask& task);
-    // Pages handed in and not done.
-    int InFlight() const { return scheduled_ + static_cast<int>(waiting_.size()); }
 
     QThreadPool& workers_;
     const THost host_;
     std::shared_ptr<TShared> shared_;
     TRewriteRecord rewrites_;
-    // Pages handed to the workers and not done; each holds a parser with its
-    // reading from the start of its discover walk to the end of its rewrite.
-    // Past a few a worker, further pages wait here, so that the memory stays
-    // that of a few pages when the main thread falls behind.
-    int scheduled_ = 0;
-    std::deque<std::shared_ptr<TTask>> waiting_;
+    // Pages handed in and not done.
+    int inFlight_ = 0;
     std::unordered_set<int> undiscovered_;
     bool draining_ = false;
     QObject context_;  // receives the workers' calls; destroyed first, dropping them
