@@ -1,6 +1,7 @@
 #include "engine/PageRevisits.h"
 
 #include <QThreadPool>
+#include <deque>
 #include <utility>
 
 #include "engine/ParserPool.h"
@@ -8,17 +9,21 @@
 namespace quillon {
 
 struct TPageRevisits::TShared {
+    explicit TShared(QThreadPool& workers) : Workers(workers), Limit(workers.maxThreadCount()) {}
+
+    QThreadPool& Workers;
+    const int Limit;  // pages being read at a time
     std::mutex Mutex;
     std::condition_variable Changed;
-    int UnderWay = 0;  // handed over and not taken back
+    int HandedOver = 0;  // and not taken back
+    int Reading = 0;
+    std::deque<std::shared_ptr<TPageRevisit>> Waiting;
     std::vector<std::shared_ptr<TPageRevisit>> Finished;
     TParserPool Parsers;
 };
 
 TPageRevisits::TPageRevisits(QThreadPool& workers)
-    : workers_(workers),
-      shared_(std::make_shared<TShared>()),
-      limit_(workers.maxThreadCount()) {}
+    : shared_(std::make_shared<TShared>(workers)) {}
 
 TPageRevisits::~TPageRevisits() {
     TakeFinished(true);
@@ -26,17 +31,34 @@ TPageRevisits::~TPageRevisits() {
 
 void TPageRevisits::Start(std::shared_ptr<TPageRevisit> page) {
     {
-        std::unique_lock lock(shared_->Mutex);
-        shared_->Changed.wait(lock, [this] {
-            return shared_->UnderWay - static_cast<int>(shared_->Finished.size()) < limit_;
-        });
-        ++shared_->UnderWay;
+        const std::lock_guard lock(shared_->Mutex);
+        ++shared_->HandedOver;
+        if (shared_->Reading >= shared_->Limit) {
+            shared_->Waiting.push_back(std::move(page));
+            return;
+        }
+        ++shared_->Reading;
     }
-    workers_.start([shared = shared_, page = std::move(page)] {
+    Launch(shared_, std::move(page));
+}
+
+void TPageRevisits::Launch(const std::shared_ptr<TShared>& shared,
+                           std::shared_ptr<TPageRevisit> page) {
+    shared->Workers.start([shared, page = std::move(page)] {
         Run(*shared, *page);
-        const std::lock_guard lock(shared->Mutex);
-        shared->Finished.push_back(page);
-        shared->Changed.notify_all();
+        std::shared_ptr<TPageRevisit> next;
+        {
+            const std::lock_guard lock(shared->Mutex);
+            shared->Finished.push_back(page);
+            if (shared->Waiting.empty()) {
+                --shared->Reading;
+            } else {
+                next = std::move(shared->Waiting.front());
+                shared->Waiting.pop_front();
+            }
+            shared->Changed.notify_all();
+        }
+        if (next) Launch(shared, std::move(next));
     });
 }
 
@@ -58,13 +80,12 @@ std::vector<std::shared_ptr<TPageRevisit>> TPageRevisits::TakeFinished(bool all)
     std::unique_lock lock(shared_->Mutex);
     if (all) {
         shared_->Changed.wait(lock, [this] {
-            return static_cast<int>(shared_->Finished.size()) == shared_->UnderWay;
+            return static_cast<int>(shared_->Finished.size()) == shared_->HandedOver;
         });
     }
     std::vector<std::shared_ptr<TPageRevisit>> finished;
     finished.swap(shared_->Finished);
-    shared_->UnderWay -= static_cast<int>(finished.size());
-    shared_->Changed.notify_all();
+    shared_->HandedOver -= static_cast<int>(finished.size());
     return finished;
 }
 

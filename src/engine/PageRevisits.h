@@ -46,8 +46,9 @@ public:
     TPageRevisits(const TPageRevisits&) = delete;
     TPageRevisits& operator=(const TPageRevisits&) = delete;
 
-    // Hands page over; waits first while every worker has a page, so that
-    // the memory stays that of a page a worker.
+    // Hands page over. It starts at once when a worker is free, else after
+    // the pages handed over before it; at most one page a worker is read at a
+    // time, so that the memory stays that of a page a worker.
     void Start(std::shared_ptr<TPageRevisit> page);
     // The pages finished since the last call; with all, after waiting for
     // every page handed over.
@@ -55,11 +56,11 @@ public:
 
 private:
     struct TShared;
+    // Starts page on a worker; the page is counted as under way.
+    static void Launch(const std::shared_ptr<TShared>& shared, std::shared_ptr<TPageRevisit> page);
     static void Run(TShared& shared, TPageRevisit& page);
 
-    QThreadPool& workers_;
     std::shared_ptr<TShared> shared_;
-    int limit_;
 };
 
 }  // namespace quillon

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/PageProcess.h"
 #include "engine/PageRevisits.h"
@@ -170,14 +172,28 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
 
     std::optional<TRewriteCheck> check;
     if (item.Rewrites) check.emplace(*item.Rewrites, site, files, parser_.RootAddress);
-    std::optional<TPageRevisits> revisits;
-    if (check && item.Workers) revisits.emplace(*item.Workers);
     const int count = files.Count();
     int index = std::max(site.NextToParse(), 0);
+    std::optional<TPageRevisits> revisits;
+    std::unordered_set<int> handedOver;
+    // Finished revisits by entry, finished in the order of the entries.
+    std::map<int, std::shared_ptr<TPageRevisit>> revisited;
+    const auto finishRevisits = [&](bool all, int end) {
+        for (std::shared_ptr<TPageRevisit>& page : revisits->TakeFinished(all))
+            revisited.emplace(page->Index, std::move(page));
+        std::vector<std::shared_ptr<TPageRevisit>> ready;
+        for (auto it = revisited.begin(); it != revisited.end() && it->first < end;
+             it = revisited.erase(it))
+            ready.push_back(std::move(it->second));
+        FinishRevisits(site, files, ready, outcome);
+    };
+    if (check && item.Workers) {
+        revisits.emplace(*item.Workers);
+        handedOver = StartRevisits(site, files, index, *check, *revisits, parser_);
+    }
     for (; index < count && !Stopping(item); ++index) {
-        ProcessEntry(site, files, index, check ? &*check : nullptr,
-                     revisits ? &*revisits : nullptr, outcome);
-        if (revisits) FinishRevisits(site, files, revisits->TakeFinished(false), outcome);
+        ProcessEntry(site, files, index, check ? &*check : nullptr, handedOver, outcome);
+        if (revisits) finishRevisits(false, index + 1);
         const int percent = static_cast<int>((index + 1LL) * 100 / count);
         progress_ = percent;
         if (percent - lastPosted_ > 5) {
@@ -185,8 +201,10 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
             lastPosted_ = percent;
         }
     }
-    // Every entry before index is done once its page is.
-    if (revisits) FinishRevisits(site, files, revisits->TakeFinished(true), outcome);
+    // Every entry before index is done once its page is. A page after it
+    // that was rewritten all the same keeps its ".temp" file for the pass
+    // that resumes there, which writes it again as it stands.
+    if (revisits) finishRevisits(true, index);
     outcome.NextToParse = index < count ? index : 0;
     PostProgress();
 
@@ -197,7 +215,7 @@ void TParseThread::ProcessSite(TSiteData& item, TOutcome& outcome) {
 }
 
 void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TRewriteCheck* check,
-                                TPageRevisits* revisits, TOutcome& outcome) {
+                                const std::unordered_set<int>& handedOver, TOutcome& outcome) {
     const std::string& folder = site.Folder();
     const TFileDataHandle entry = files.Get(index);
     const std::string localName = entry->GetLocalName();
@@ -217,7 +235,7 @@ void TParseThread::ProcessEntry(TSite& site, TFileList& files, int index, TRewri
         }
         return;
     }
-    if (check && revisits && StartRevisit(site, files, index, *check, *revisits, parser_)) return;
+    if (handedOver.contains(index)) return;  // finished with the workers' pages
     RewriteEntry(site, files, index, outcome);
 }
 
@@ -231,29 +249,42 @@ void TParseThread::RewriteEntry(TSite& site, TFileList& files, int index, TOutco
     }
 }
 
-bool TParseThread::StartRevisit(const TSite& site, TFileList& files, int index,
-                                TRewriteCheck& check, TPageRevisits& revisits,
-                                const TParserSite& parserSite) {
-    const TFileDataHandle entry = files.Get(index);
-    const std::string name = FinalLocalName(site, *entry);
-    const std::string source = entry->GetLocalName() + ".temp";
-    // A file refused by the parse limit is left to the pass, which logs it.
-    if (!IsParsed(site, *entry, name, pmRewrite) ||
-        !ParseLimitRefusal(site, *entry, source, name).empty()) {
-        return false;
+std::unordered_set<int> TParseThread::StartRevisits(const TSite& site, TFileList& files, int first,
+                                                    TRewriteCheck& check, TPageRevisits& revisits,
+                                                    const TParserSite& parserSite) {
+    std::vector<std::pair<std::int64_t, std::shared_ptr<TPageRevisit>>> pages;
+    for (int index = first; index < files.Count(); ++index) {
+        if (check.StillValid(index)) continue;
+        const TFileDataHandle entry = files.Get(index);
+        if (!entry->GetFilePresent()) continue;
+        const std::string name = FinalLocalName(site, *entry);
+        const std::string source = entry->GetLocalName() + ".temp";
+        // A file refused by the parse limit is left to the pass, which logs it.
+        if (!IsParsed(site, *entry, name, pmRewrite) ||
+            !ParseLimitRefusal(site, *entry, source, name).empty()) {
+            continue;
+        }
+        std::optional<TLinkAnswers> answers = check.FinalAnswers(index);
+        if (!answers) continue;
+        auto page = std::make_shared<TPageRevisit>();
+        page->Index = index;
+        page->Address = entry->GetURL();
+        page->Source = source;
+        page->Name = name;
+        page->Kind = FileKindOf(name);
+        page->Site = parserSite;
+        page->Answers = std::move(*answers);
+        pages.emplace_back(FileSizeOf(source), std::move(page));
     }
-    std::optional<TLinkAnswers> answers = check.FinalAnswers(index);
-    if (!answers) return false;
-    auto page = std::make_shared<TPageRevisit>();
-    page->Index = index;
-    page->Address = entry->GetURL();
-    page->Source = source;
-    page->Name = name;
-    page->Kind = FileKindOf(name);
-    page->Site = parserSite;
-    page->Answers = std::move(*answers);
-    revisits.Start(std::move(page));
-    return true;
+    // The largest first, so that no large page is left to the end.
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::unordered_set<int> handedOver;
+    for (auto& [size, page] : pages) {
+        handedOver.insert(page->Index);
+        revisits.Start(std::move(page));
+    }
+    return handedOver;
 }
 
 void TParseThread::FinishRevisits(TSite& site, TFileList& files,

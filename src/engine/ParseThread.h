@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/EngineHost.h"
@@ -144,16 +145,17 @@ private:
     void Execute();
     void ProcessSite(TSiteData& item, TOutcome& outcome);
     // check: what the pages rewritten as they arrived still hold (none when
-    // none were); revisits: the workers that rewrite those pages again (none
-    // when the thread does it).
+    // none were); handedOver: the entries whose pages the workers rewrite.
     void ProcessEntry(TSite& site, TFileList& files, int index, TRewriteCheck* check,
-                      TPageRevisits* revisits, TOutcome& outcome);
+                      const std::unordered_set<int>& handedOver, TOutcome& outcome);
     // Rewrites the entry's page here, as it would on its own.
     void RewriteEntry(TSite& site, TFileList& files, int index, TOutcome& outcome);
-    // Hands the entry's page to the workers when its file is read and check
-    // has the answers for its links. False when the entry is not for them.
-    static bool StartRevisit(const TSite& site, TFileList& files, int index, TRewriteCheck& check,
-                             TPageRevisits& revisits, const TParserSite& parserSite);
+    // Hands the pages of the entries from first on that check has the
+    // answers for, and whose files are read, to the workers, the largest
+    // first; returns their entries.
+    static std::unordered_set<int> StartRevisits(const TSite& site, TFileList& files, int first,
+                                                 TRewriteCheck& check, TPageRevisits& revisits,
+                                                 const TParserSite& parserSite);
     // Finishes the entries of the pages the workers are done with.
     void FinishRevisits(TSite& site, TFileList& files,
                         const std::vector<std::shared_ptr<TPageRevisit>>& pages,

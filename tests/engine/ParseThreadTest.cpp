@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThreadPool>
 #include <QThread>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "engine/HeldFile.h"
 #include "engine/LoopbackServer.h"
+#include "engine/RewriteRecord.h"
 #include "foundation/Globals.h"
 #include "sitemodel/FileLists.h"
 #include "support/TestSupport.h"
@@ -253,6 +255,45 @@ TEST_F(ParseThreadTest, APauseDuringTheParseLeavesTheRestForTheNextRun) {
     EXPECT_EQ(s.Read("a.png"), "A");
     EXPECT_FALSE(s.Exists("list.php.temp"));
     EXPECT_FALSE(offMainThread_);
+}
+
+TEST_F(ParseThreadTest, PagesRewrittenAgainPastAPauseKeepTheirTempFileForTheNextRun) {
+    DownloadedSite s(temp_, "site");
+    fs::create_directories(s.folder);
+    const int slow = s.Entry("http://host/slow.html", "slow.html", FileStatus::Success);
+    s.files.Get(slow)->SetFilePresent(true);
+    test::HeldFile held(s.folder + "slow.html.temp", "<p>slow</p>");
+    // Written while the site downloaded, with a target that then failed: the
+    // workers rewrite it again from the start of the pass.
+    const std::string page = "<a href=\"gone.html\">gone</a>";
+    const int later = s.Add("http://host/later.html", "later.html", "text/html", page);
+    TRewriteRecord record;
+    record.AddPage(later, "http://host/", s.folder + "later.html",
+                   {{record.KeyOf("http://host/gone.html", "", s.folder + "gone.html"),
+                     record.AnswerOf(s.folder + "gone.html")}});
+    QThreadPool workers;
+    workers.setMaxThreadCount(1);
+    auto item = s.QueueItem();
+    item->Rewrites = &record;
+    item->Workers = &workers;
+
+    Start();
+    queue_.Push(std::move(item));
+    thread_->Wake();
+    ASSERT_TRUE(test::RunLoopUntil([&] { return held.ReaderWaiting(); }));  // inside entry 0
+    ASSERT_TRUE(test::RunLoopUntil([&] { return s.Exists("later.html"); }));
+    EXPECT_EQ(queue_.RemoveForPause(&s.site), 1);
+    held.Release();
+    ASSERT_TRUE(test::RunLoopUntil([&] { return !finished_.empty(); }));
+
+    EXPECT_EQ(finished_[0].nextToParse, later);
+    EXPECT_NE(s.Read("later.html").find("href=\"http://host/gone.html\""), std::string::npos);
+    // The next run starts at that entry and reads the page again.
+    EXPECT_EQ(s.Read("later.html.temp"), page);
+    Parse(s);
+    EXPECT_EQ(finished_[1].code, 0);
+    EXPECT_FALSE(s.Exists("later.html.temp"));
+    EXPECT_NE(s.Read("later.html").find("href=\"http://host/gone.html\""), std::string::npos);
 }
 
 }  // namespace
