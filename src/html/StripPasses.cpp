@@ -420,8 +420,7 @@ void TFastStripParser::ProcessScripts() {
             if (DialLevel() <= 2 || !KeepOriginals) return;
             newValue = DialProtectLink + std::string(kProtectMark) + newValue;
         }
-        // The undo would take it for an older version's dial protection.
-        if (OlderDialProtectEnd(newValue) != std::string::npos) return;
+        HideOlderDialProtectMarks(newValue);
         if (newValue != value) entry.SetValue(ScriptString(newValue));
     });
 }

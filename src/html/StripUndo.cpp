@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Escaping.h"
+#include "foundation/NetUtils.h"
 #include "html/HTMLScan.h"
 #include "html/Identifiers.h"
 #include "html/StripParser.h"
@@ -197,6 +198,14 @@ std::size_t TFastStripParser::OlderDialProtectEnd(std::string_view text) {
     if (mark == std::string_view::npos) return std::string_view::npos;
     const std::size_t equals = text.find('=', mark + kDialProtectMark.size());
     return equals == std::string_view::npos ? equals : equals + 1;
+}
+
+void TFastStripParser::HideOlderDialProtectMarks(std::string& text) {
+    if (OlderDialProtectEnd(text) == std::string::npos) return;
+    constexpr std::size_t space = kDialProtectMark.find(' ');
+    PercentEncodeWhere(text, [](std::string_view value, std::size_t i) {
+        return i >= space && value.substr(i - space).starts_with(kDialProtectMark);
+    });
 }
 
 // Older versions wrote "...Dial Protect...=<address>" into script strings.

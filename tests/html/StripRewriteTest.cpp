@@ -168,6 +168,15 @@ const RewriteCase kCases[] = {
      "<script>var u=\"a.js\";</script>"},
     {"script prose", "<script>say(\"Done. OK\", \"Are you sure?\", \"0.75\")</script>", false, 4,
      "<script>say(\"Done. OK\", \"Are you sure?\", \"0.75\")</script>"},
+    // The undo cuts script strings at an older version's dial-protection mark.
+    {"script path holding the older mark",
+     "<base href=\"http://host/Dial Protect=/\"><script>go('a.js')</script>", true, 0,
+     "<base quillonattrwas=\"href\"  quillonlinkwas=\"http://host/Dial Protect=/\" "
+     "><script>go('Dial%20Protect=/a.js')</script>"},
+    {"script address holding the older mark",
+     "<base href=\"http://host/Dial Protect=/\"><script>go('a.js')</script>", false, 4,
+     "<base quillonattrwas=\"href\"  quillonlinkwas=\"http://host/Dial Protect=/\" "
+     "><script>go('Quillon/protected.html#link=http://host/Dial%20Protect=/a.js')</script>"},
     {"script other scheme", "<script>open('mailto:me@host.com')</script>", false, 4,
      "<script>open('mailto:me@host.com')</script>"},
 

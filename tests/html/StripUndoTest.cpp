@@ -189,6 +189,11 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // one in a local path.
         {"<script>x='Dial Protect=a Dial Protect=b'</script>", true},
         {"<base href=\"//Dial Protect=\"><script>\"c.gif", true},
+        {"<base href=\"//Dial Protect=\"><script>\"c.gif", false, 3},
+        // The same from the server's root, which a second rewrite reads
+        // against the page.
+        {"<base href=\"http://Dial Protect=\"><script>\"/s.js", true},
+        {"<base href=\"http://Dial Protect=\"><script>\"/s.js", false, 3},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
         // Control bytes at the ends of a local path and of an address, which a
