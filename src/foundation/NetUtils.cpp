@@ -31,6 +31,12 @@ std::string WithSlashes(std::string_view path) {
     return result;
 }
 
+// What follows the slashes before the server of a web address or a
+// network-path reference: browsers skip any number of them.
+std::string_view AfterSlashes(std::string_view text) {
+    return text.substr(std::min(text.find_first_not_of("/\\"), text.size()));
+}
+
 std::string_view HostView(std::string_view address) {
     const std::size_t mark = address.find(kSchemeMark);
     if (mark == std::string_view::npos) return {};
@@ -146,14 +152,11 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
     const std::string scheme = SchemeOf(link);
     if (scheme == "http" || scheme == "https") {
         const std::string_view rest = link.substr(scheme.size() + 1);
-        if (rest.starts_with("//")) return CanonicalAddress(link);
-        // "http:/x" and "http:x", as browsers read them: a reference on the
-        // base's server when the base has that scheme, else the server named
-        // after the slashes.
-        if (SchemeOf(base) != scheme) {
-            const std::size_t host = rest.find_first_not_of("/\\");
-            return CanonicalAddress(scheme + "://" +
-                                    std::string(rest.substr(std::min(host, rest.size()))));
+        // "http://x" names the server after the slashes. "http:/x" and
+        // "http:x", as browsers read them: a reference on the base's server
+        // when the base has that scheme, else the server named likewise.
+        if (rest.starts_with("//") || SchemeOf(base) != scheme) {
+            return CanonicalAddress(scheme + "://" + std::string(AfterSlashes(rest)));
         }
         link = rest;
     }
@@ -176,7 +179,8 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
     // A network-path reference ("//host/path") keeps only the scheme of the base.
     if (!local && restStart > 0 && link.starts_with("//")) {
         result.append(base.substr(0, mark + 1));
-        result.append(link);
+        result.append("//");
+        result.append(AfterSlashes(link));
         return CanonicalAddress(result);
     }
     result.append(base);

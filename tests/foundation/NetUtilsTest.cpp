@@ -37,6 +37,10 @@ TEST(NetUtilsResolveURL, WebBase) {
         {"http:/other/x.png", base, "http://host/other/x.png"},
         {"http:x.png", base, "http://host/dir/x.png"},
         {"https:/other/x.png", base, "https://other/x.png"},
+        // Slashes beyond two before the server are skipped.
+        {"http:////other/x.png", base, "http://other/x.png"},
+        {"https:///other/x.png", base, "https://other/x.png"},
+        {"http://", base, "http://"},
         // A base without a path gets one.
         {"a.html", "http://host", "http://host/a.html"},
         {"../a.html", "http://host", "http://host/a.html"},
@@ -45,6 +49,7 @@ TEST(NetUtilsResolveURL, WebBase) {
         // A network-path reference keeps only the base's scheme.
         {"//cdn.example.com/x.js", base, "http://cdn.example.com/x.js"},
         {"//cdn/x", "https://host/page", "https://cdn/x"},
+        {"////cdn/x", "https://host/page", "https://cdn/x"},
         // Only whole "./" segments of the path are removed.
         {"/a/./b.html", base, "http://host/a/b.html"},
         {"v1./x.html", base, "http://host/dir/v1./x.html"},

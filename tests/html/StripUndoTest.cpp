@@ -194,6 +194,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // against the page.
         {"<base href=\"http://Dial Protect=\"><script>\"/s.js", true},
         {"<base href=\"http://Dial Protect=\"><script>\"/s.js", false, 3},
+        // An address with more than two slashes before its server, whose
+        // local path began with an empty folder name.
+        {"<script>\"http:////t.js", true, 4},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
         // Control bytes at the ends of a local path and of an address, which a
