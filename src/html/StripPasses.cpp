@@ -317,7 +317,8 @@ TLinkPlace TFastStripParser::PlaceOf(const TTagData& tag, std::int32_t name) con
 }
 
 // Browsers resolve every address of a page against its first base tag,
-// wherever the address stands.
+// wherever the address stands. A web address that names no server
+// ("http://") is no base to them: the page's addresses stay with the page.
 void TFastStripParser::FindBaseAddress() {
     const auto isBase = [this](std::int32_t tag) { return tag == names_.base; };
     ForEachAttributeOf(isBase, [this](TParseIterator&, TTagData&, TParamData& param) {
@@ -325,7 +326,9 @@ void TFastStripParser::FindBaseAddress() {
         const std::string_view value = param.ValueText();
         if (value.empty() || !IsLink(value) || !HasAddressScheme(value)) return;
         const std::string address = CleanAddress(value);
-        BaseAddress = ResolveURL(address.substr(0, address.find('#')), PageAddress);
+        std::string base = ResolveURL(address.substr(0, address.find('#')), PageAddress);
+        if (!StartsText("file:", base) && HostOf(StripQuery(base)).empty()) return;
+        BaseAddress = std::move(base);
     });
 }
 

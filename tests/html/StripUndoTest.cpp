@@ -197,6 +197,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // An address with more than two slashes before its server, whose
         // local path began with an empty folder name.
         {"<script>\"http:////t.js", true, 4},
+        // A base that names no server, under which a relative address would
+        // be one.
+        {"<a url=l><base href=http://", false},
+        {"<a href=l><base href=\"http://?q\">", false},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
         // Control bytes at the ends of a local path and of an address, which a
