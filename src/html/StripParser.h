@@ -369,6 +369,9 @@ private:
     char CurrentQuote(const TParamData& param) const;
     // Gives an unquoted attribute a quote.
     void GiveQuote(TParamData& param);
+    // Gives the attribute that holds the entry at iterator a quote when the
+    // entry's new text would end it unquoted.
+    void QuoteAroundEntry(const TParseIterator& iterator, const TParamData& entry);
 
     TNames names_;
     TFastHTMLParser tokenizer_;

@@ -424,15 +424,24 @@ void TFastStripParser::ProcessScripts() {
             newValue = DialProtectLink + std::string(kProtectMark) + newValue;
         }
         HideOlderDialProtectMarks(newValue);
-        if (newValue != value) entry.SetValue(ScriptString(newValue));
+        if (newValue == value) return;
+        entry.SetValue(ScriptString(newValue));
+        QuoteAroundEntry(iterator, entry);
     });
 }
 
 void TFastStripParser::ProcessCSS() {
-    ForEachEntry(ttCSS, [this](TParseIterator&, TParamData& entry) {
+    ForEachEntry(ttCSS, [this](TParseIterator& iterator, TParamData& entry) {
         const std::string newValue = EmbeddedValue(entry.GetValue());
-        if (!newValue.empty()) entry.SetValue(newValue);
+        if (newValue.empty()) return;
+        entry.SetValue(newValue);
+        QuoteAroundEntry(iterator, entry);
     });
+}
+
+void TFastStripParser::QuoteAroundEntry(const TParseIterator& iterator, const TParamData& entry) {
+    if (iterator.SubParamIdx == -1 || !EndsUnquotedValue(entry.NewValue())) return;
+    GiveQuote(tokenizer_.Tag(iterator.TagIdx).Param(iterator.ParamIdx));
 }
 
 bool TFastStripParser::PrecededByPlus(const TParseIterator& iterator) const {

@@ -42,6 +42,10 @@ char QuoteFor(std::string_view value) {
     return hasDouble && !hasSingle ? '\'' : '"';
 }
 
+bool EndsUnquotedValue(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), EndsBareValue);
+}
+
 void SetValueQuoted(TParamData& param, std::string value, char quote) {
     param.SetQuote(quote);
     char used = param.GetQuote();

@@ -22,6 +22,10 @@ std::string CurrentName(const TParamData& param);
 // a "\"" and no "'".
 char QuoteFor(std::string_view value);
 
+// Whether text, put into an unquoted attribute value, would end it on the
+// next reading (it holds white space or ">").
+bool EndsUnquotedValue(std::string_view text);
+
 // Gives param value in quote (0: the quote as read). When the value holds
 // that quote the other one is used; when it holds both it is written unquoted
 // if it holds no white space or ">", else with the quote as its character

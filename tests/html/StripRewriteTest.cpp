@@ -177,6 +177,10 @@ const RewriteCase kCases[] = {
      "<base href=\"http://host/Dial Protect=/\"><script>go('a.js')</script>", false, 4,
      "<base quillonattrwas=\"href\"  quillonlinkwas=\"http://host/Dial Protect=/\" "
      "><script>go('Quillon/protected.html#link=http://host/Dial%20Protect=/a.js')</script>"},
+    {"unquoted style attribute, path with a space",
+     "<base href=\"a b/\"><p style=background:url(c.png)>", true, 0,
+     "<base quillonattrwas=\"href\"  quillonlinkwas=\"a b/\" ><p "
+     "style=\"background:url(a\\ b/c.png)\" >"},
     {"script other scheme", "<script>open('mailto:me@host.com')</script>", false, 4,
      "<script>open('mailto:me@host.com')</script>"},
 

@@ -201,6 +201,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // be one.
         {"<a url=l><base href=http://", false},
         {"<a href=l><base href=\"http://?q\">", false},
+        // A local path holding a space, put into an unquoted event attribute
+        // (and a style one), which it would end.
+        {"<v onl==\"p.mp4><base href=\"a href=/", true, 4},
+        {"<base href=\"a b/\"><p style=background:url(c.png)>", true},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
         // Control bytes at the ends of a local path and of an address, which a
