@@ -147,8 +147,10 @@ void TFastStripParser::MoveIntegrity(TParseIterator& iterator) {
 }
 
 void TFastStripParser::RemoveQuillonTags() {
-    // The kept value and quote go back to the attribute they were taken from.
+    // The kept value and quote go back to the attribute they were taken from,
+    // unless that is a keeper itself, already taken out.
     auto restore = [this](TParamData& target, const TParamData& keeper) {
+        if (target.State == msDeleted) return;
         SetValueQuoted(target, keeper.GetValue(), keeper.GetQuote());
         if (keeper.GetQuote() == 0 && keeper.ValueOffset >= 0) restoredBare_.insert(&target);
     };

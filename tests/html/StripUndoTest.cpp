@@ -205,6 +205,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // (and a style one), which it would end.
         {"<v onl==\"p.mp4><base href=\"a href=/", true, 4},
         {"<base href=\"a b/\"><p style=background:url(c.png)>", true},
+        // Link-keeping attributes of the page's own one after another.
+        {"<e quillonwas quillonwas>", true},
+        {"<e quillonwas=a quillonwas=b quillonlinkwas=c>", true},
         // A local path whose first folder name is empty.
         {"<style>p{background:url(.//)}</style><script>x=\".//?p\"</script>", true},
         // Control bytes at the ends of a local path and of an address, which a
