@@ -296,9 +296,14 @@ std::string RelativeFilePath(std::string_view target, std::string_view from) {
 }
 
 void EncodeUnreadableBytes(std::string& address) {
-    PercentEncodeWhere(address, [](std::string_view text, std::size_t i) {
+    // Holding both quotes and a byte that ends an unquoted value, the address
+    // could only be written with a character reference, which a reading keeps.
+    const bool quoteUnwritable = address.find('\'') != std::string::npos &&
+                                 address.find_first_of(" \t\n\f\r>") != std::string::npos;
+    PercentEncodeWhere(address, [quoteUnwritable](std::string_view text, std::size_t i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        return c < 0x20 || c == 0x7F || (c == ' ' && (i == 0 || i + 1 == text.size()));
+        return c < 0x20 || c == 0x7F || (c == ' ' && (i == 0 || i + 1 == text.size())) ||
+               (c == '"' && quoteUnwritable);
     });
 }
 

@@ -56,7 +56,9 @@ std::string RelativeFilePath(std::string_view target, std::string_view from);
 // bytes and DEL become "%" and two hexadecimal digits, and so does a space at
 // either end. A page's reader trims those bytes from the ends of an address and
 // drops tabs and line breaks inside it, so the written text reads back as
-// itself; browsers encode the same bytes, so it still names the same file.
+// itself; browsers encode the same bytes, so it still names the same file. A
+// double quote is encoded too when the address holds a single one as well and
+// white space or ">", as it could only be written with a character reference.
 // Changes address only when it holds such a byte.
 void EncodeUnreadableBytes(std::string& address);
 

@@ -263,6 +263,11 @@ TEST(NetUtilsAddresses, EncodeUnreadableBytes) {
         {std::string("a\0b", 3), "a%00b"},
         {" ", "%20"},
         {"", ""},
+        // Both quotes and a byte that ends an unquoted value: the double one
+        // goes, so that the address can stand in double quotes.
+        {"http://host/'>/l\"", "http://host/'>/l%22"},
+        {"http://host/' /l\"", "http://host/' /l%22"},
+        {"http://host/'/l\"", "http://host/'/l\""},
     };
     for (const auto& c : cases) {
         std::string address = c.address;

@@ -205,6 +205,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // (and a style one), which it would end.
         {"<v onl==\"p.mp4><base href=\"a href=/", true, 4},
         {"<base href=\"a b/\"><p style=background:url(c.png)>", true},
+        // An address holding both quotes and a ">", which no quoting of the
+        // attribute reads back as itself.
+        {"<base href=\"'>/\"><t href=l\"", false, 4},
+        {"<base href=\"' /\"><a href=l\">", false},
         // Link-keeping attributes of the page's own one after another.
         {"<e quillonwas quillonwas>", true},
         {"<e quillonwas=a quillonwas=b quillonlinkwas=c>", true},
