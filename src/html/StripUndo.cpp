@@ -221,6 +221,9 @@ void TFastStripParser::RemoveScriptDialProtect() {
         do {
             value.erase(0, end);
         } while ((end = OlderDialProtectEnd(value)) != std::string::npos);
+        // Nothing after the mark: an entry cannot be written empty, so the
+        // string stays as it stands.
+        if (value.empty()) return;
         entry.SetValue(std::move(value));
     });
 }

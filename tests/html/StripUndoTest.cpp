@@ -209,6 +209,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // attribute reads back as itself.
         {"<base href=\"'>/\"><t href=l\"", false, 4},
         {"<base href=\"' /\"><a href=l\">", false},
+        // An older version's dial-protection string with nothing after its
+        // mark, in a value whose quote never closes.
+        {"</ ond='\"Dial Protect=", false, 2},
         // Link-keeping attributes of the page's own one after another.
         {"<e quillonwas quillonwas>", true},
         {"<e quillonwas=a quillonwas=b quillonlinkwas=c>", true},
