@@ -208,7 +208,13 @@ std::string OutsideDataSubfolder(std::string_view siteFolder, std::string path) 
 }
 
 std::string SafeNameBelow(std::string_view siteFolder, std::string_view candidate) {
-    return OutsideDataSubfolder(siteFolder, SafeLocalName(siteFolder, candidate));
+    std::string name = SafeLocalName(siteFolder, candidate);
+    const std::size_t fitted = name.size();
+    name = OutsideDataSubfolder(siteFolder, std::move(name));
+    // The byte that moved it out of the data subfolder may take a name of the
+    // greatest length past it: fitted again, it keeps its first folder.
+    if (name.size() != fitted) name = SafeLocalName(siteFolder, name);
+    return name;
 }
 
 }  // namespace quillon

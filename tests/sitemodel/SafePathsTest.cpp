@@ -128,6 +128,22 @@ TEST(SafeLocalName, OverlongPathsAreShortenedStablyAndStayDistinct) {
         first.starts_with(kFolder + "abcdefghijklmnopqrstuvwxyz/abcdefghijklmnopqrstuvwxyz/"));
 }
 
+TEST(SafeLocalName, AnOverlongPathInTheDataSubfolderStaysWithinTheLimitOnceMovedOut) {
+    // A name of the greatest length, taken as it is until its first folder
+    // gets its "_".
+    std::string candidate = kFolder + "quillon/";
+    while (candidate.size() + 100 < kMaxPathLength - kNameSuffixRoom)
+        candidate += "abcdefghijklmnopqrstuvwxyz/";
+    candidate += std::string(kMaxPathLength - kNameSuffixRoom - candidate.size() - 5, 'p');
+    candidate += ".html";
+    ASSERT_EQ(SafeLocalName(kFolder, candidate), candidate);
+    const std::string name = SafeNameBelow(kFolder, candidate);
+    ExpectSafe(name, "moved out");
+    EXPECT_TRUE(name.starts_with(kFolder + "quillon_/abcdefghijklmnopqrstuvwxyz/")) << name;
+    EXPECT_LE(name.size(), kMaxPathLength - kNameSuffixRoom);
+    EXPECT_EQ(SafeNameBelow(kFolder, name), name);
+}
+
 TEST(SafeLocalName, Candidates) {
     struct Case {
         std::string folder;
