@@ -57,11 +57,11 @@ struct TPagePipeline::TShared {
 };
 
 TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
-    : workers_(workers), host_(std::move(host)), shared_(std::make_shared<TShared>()) {
+    : host_(std::move(host)), shared_(std::make_shared<TShared>()) {
     shared_->Owner = this;
     shared_->PostToMain = host_.PostToMain;
-    shared_->Workers = &workers_;
-    shared_->Limit = 2 * workers_.maxThreadCount() + 2;
+    shared_->Workers = &workers;
+    shared_->Limit = 2 * workers.maxThreadCount() + 2;
 }
 
 TPagePipeline::~TPagePipeline() {

@@ -108,7 +108,6 @@ private:
     void Rewritten(TTask& task);
     void Release(TTask& task);
 
-    QThreadPool& workers_;
     const THost host_;
     std::shared_ptr<TShared> shared_;
     TRewriteRecord rewrites_;
