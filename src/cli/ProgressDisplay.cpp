@@ -97,10 +97,9 @@ void TProgressDisplay::TotalsChanged(const std::string& bytesReceived, const std
     Changed();
 }
 
+// The block shows every connection and the totals of all sites.
 void TProgressDisplay::ShownSiteChanged(const std::vector<TConnectionRow>&, const std::string&,
-                                        const std::string&, const std::string&, int) {
-    // The block shows every connection and the totals of all sites.
-}
+                                        const std::string&, const std::string&, int) {}
 
 void TProgressDisplay::ParseQueueChanged(int count, const std::string& siteName, int percent) {
     parseCount_ = count;

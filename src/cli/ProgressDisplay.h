@@ -47,6 +47,7 @@ public:
     void ConnectionCountChanged(int count) override;
     void TotalsChanged(const std::string& bytesReceived, const std::string& files,
                        const std::string& toDo) override;
+    bool ShowsSite() const override { return false; }
     void ShownSiteChanged(const std::vector<TConnectionRow>& rows, const std::string& bytesReceived,
                           const std::string& files, const std::string& toDo, int priority) override;
     void ParseQueueChanged(int count, const std::string& siteName, int percent) override;

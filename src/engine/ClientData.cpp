@@ -185,9 +185,11 @@ TPagePipeline::THost TClientData::PageHost(const TEngineHost& engineHost) {
     };
     host.PlannedName = [this](const TFoundLink& link) {
         std::string name;
+        // The entries kept do not follow a switch of RewriteHttps, which
+        // changes the forms of a link; such sites look every link up.
         LinkLookup(
             Site, FileList, link.Address, link.PostData, [&link] { return link.LocalName; }, name,
-            true);
+            true, Site.RewriteHttps() ? nullptr : &lookedUp_);
         return name;
     };
     // The end of the run waits for the last page's links.

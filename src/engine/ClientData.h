@@ -297,6 +297,8 @@ private:
     int redirectFlags_ = -1;
     // The entries of addresses AddURL admitted or found listed.
     TKnownAddresses knownAddresses_;
+    // The entries the page pipeline's links were found under.
+    TKnownAddresses lookedUp_;
     // With the site's ObeyRobots: the servers' robots.txt rules and crawl
     // delays; the timer wakes the pool when a delay has passed.
     std::unique_ptr<TRobotsGate> robots_;

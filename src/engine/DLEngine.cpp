@@ -261,7 +261,7 @@ void TDLEngine::RefreshConnection(int i) {
 }
 
 void TDLEngine::RefreshShown() {
-    if (observer_ == nullptr || shownSlot_ == nullptr) return;
+    if (observer_ == nullptr || !observer_->ShowsSite() || shownSlot_ == nullptr) return;
     auto shown = std::find_if(jobs_.begin(), jobs_.end(),
                               [this](const auto& job) { return &job->Slot == shownSlot_; });
     if (shown == jobs_.end()) return;

@@ -47,6 +47,9 @@ public:
     virtual void ConnectionCountChanged(int count) = 0;
     virtual void TotalsChanged(const std::string& bytesReceived, const std::string& files,
                                const std::string& toDo) = 0;
+    // Whether the display has a place for the shown site; without one its
+    // rows, which change with every block of data, are not made.
+    virtual bool ShowsSite() const { return true; }
     // The shown site's connections in the order of its slot, and its figures.
     virtual void ShownSiteChanged(const std::vector<TConnectionRow>& rows,
                                   const std::string& bytesReceived, const std::string& files,

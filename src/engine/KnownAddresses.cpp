@@ -2,12 +2,12 @@
 
 namespace quillon {
 
-std::string TKnownAddresses::Key(std::string_view address, std::string_view postData) {
-    std::string key = std::to_string(address.size());
-    key += ':';
-    key += address;
-    key += postData;
-    return key;
+const std::string& TKnownAddresses::Key(std::string_view address, std::string_view postData) {
+    key_.assign(std::to_string(address.size()));
+    key_ += ':';
+    key_ += address;
+    key_ += postData;
+    return key_;
 }
 
 void TKnownAddresses::ForgetIfStale(int listCount, bool ignoreQuery) {

@@ -41,12 +41,14 @@ public:
 
 private:
     // Unambiguous for any bytes: the address's length comes first.
-    static std::string Key(std::string_view address, std::string_view postData);
+    // Made in one buffer kept for the next key: most keys are only looked up.
+    const std::string& Key(std::string_view address, std::string_view postData);
     void ForgetIfStale(int listCount, bool ignoreQuery);
 
     std::unordered_map<std::string, TKnownAddress> known_;
     int listCount_ = 0;
     bool ignoreQuery_ = false;
+    std::string key_;
 };
 
 }  // namespace quillon

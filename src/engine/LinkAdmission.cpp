@@ -31,13 +31,18 @@ bool IsControl(char c) {
 // The key of an address in the link list.
 std::string LinkKey(std::string_view address) {
     std::string key;
-    key.reserve(address.size());
-    for (const char c : LowerCase(address)) {
-        if (IsControl(c)) {
+    if (std::none_of(address.begin(), address.end(), IsControl)) {
+        key = address;
+        for (char& c : key) c = LowerChar(c);
+        return key;
+    }
+    key.reserve(address.size() + 16);
+    for (const char c : address) {
+        if (!IsControl(c)) {
+            key += LowerChar(c);
+        } else {
             key += '%';
             key += ByteToHex(static_cast<std::uint8_t>(c));
-        } else {
-            key += c;
         }
     }
     return key;
@@ -182,7 +187,8 @@ std::string ListedForm(const TSite& site, std::string_view address) {
 
 // Every step of the decision; request.Address ends as the address that is
 // (or would have been) entered.
-TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& request) {
+TAdmission Decide(const TSite& site, TFileList& files, const TLinkList& links,
+                  TAdmissionRequest& request) {
     TAdmission result;
     std::string& address = request.Address;
     if (!IsWebScheme(address)) {
@@ -206,31 +212,40 @@ TAdmission Decide(const TSite& site, TFileList& files, TAdmissionRequest& reques
         return result;
     }
 
-    std::uint8_t flags = request.Flags;
-    bool numbered = false;
-    std::string localName = LocalNameForPath(files.Folder(), request.LocalName, request.PostData,
-                                             files.Count(), numbered);
-    if (numbered) flags |= ffNewExtension;
-
     const bool hasParent = request.ParentIndex >= 0;
     const TParent parent = hasParent ? ParentOf(files, request.ParentIndex) : TParent{};
     // The server is compared before the fragment and query are cut off.
     const bool otherServer = hasParent && !SameServer(address, parent.Address);
     address = std::move(listed);
-    localName = UniqueLocalName(files, std::move(localName));
 
     TDepths depths;
-    if ((flags & ffStartAddress) != 0) {
-        result.Accept = arFirstPage;
-    } else {
+    const bool startAddress = (request.Flags & ffStartAddress) != 0;
+    if (!startAddress) {
         FolderRule(site, address, otherServer, result);
         if (hasParent) depths = DepthsBelow(parent, request.LinkKind == ltPage, otherServer);
+        RangeRule(site, request, depths, otherServer, result);
+        // Pages link to the same foreign addresses again and again. One that
+        // these rules refuse again, and whose refusal is recorded already, is
+        // refused: the rules below can only add reasons, which the record
+        // does not take in.
+        if (result.Reject != 0 && links.Find(address) != nullptr) return result;
+    }
+
+    std::uint8_t flags = request.Flags;
+    bool numbered = false;
+    std::string localName = LocalNameForPath(files.Folder(), request.LocalName, request.PostData,
+                                             files.Count(), numbered);
+    if (numbered) flags |= ffNewExtension;
+    localName = UniqueLocalName(files, std::move(localName));
+
+    if (startAddress) {
+        result.Accept = arFirstPage;
+    } else {
         const std::string mimeType = GuessedMimeType(localName);
         if (site.WantsMimeType(mimeType))
             result.Accept |= arTypeSelected;
         else
             result.Reject |= rrWrongType;
-        RangeRule(site, request, depths, otherServer, result);
         if (!hasParent || IsReachedFromFirst(files, request.ParentIndex)) {
             result.Accept = arFirstPage;
         } else if (!site.Filters().NeedsHeaders()) {
@@ -360,7 +375,7 @@ std::string AdmissionLocalName(std::string_view address, std::string localFolder
 
 TAdmission AdmitLink(const TSite& site, TFileList& files, TLinkList& links,
                      TAdmissionRequest request) {
-    TAdmission result = Decide(site, files, request);
+    TAdmission result = Decide(site, files, links, request);
     if ((result.Reject & ~rrAlreadyListed) != 0)
         links.Enter(request.Address, result.Reject);
     else

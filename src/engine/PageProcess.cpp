@@ -182,7 +182,7 @@ bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
 
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
                 const std::string& postData, const std::function<std::string()>& proposedName,
-                std::string& localName, bool planned) {
+                std::string& localName, bool planned, TKnownAddresses* found) {
     if (link.starts_with("file:///")) {
         // A file of this machine is held locally when it lies in the site's
         // folder. Any other keeps its absolute address, which still names it
@@ -194,10 +194,25 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
         return true;
     }
     localName.clear();
+    if (found) {
+        if (const TKnownAddress* known =
+                found->Find(link, postData, files.Count(), site.IgnoreQuery())) {
+            // Else the entry no longer leads anywhere: the other forms are tried.
+            if (const int resolved = ResolveRedirectIndex(files, known->Index, planned);
+                resolved >= 0) {
+                localName = FinalLocalName(site, *files.Get(resolved));
+                return true;
+            }
+        }
+    }
     std::string proposed;
     bool proposedKnown = false;
+    bool first = true;
     for (const std::string& candidate : LookupCandidates(site, link)) {
         int index = files.IndexOf(candidate, postData);
+        if (index >= 0 && first && found)
+            found->Remember(link, postData, {index, {}}, files.Count(), site.IgnoreQuery());
+        first = false;
         if (index < 0) {
             if (!proposedKnown) proposed = proposedName();
             proposedKnown = true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/KnownAddresses.h"
 #include "engine/RewriteRecord.h"
 #include "html/StripParser.h"
 
@@ -91,9 +92,12 @@ bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
 // localName empty.
 // With planned, an entry still to be fetched in this run counts as held under
 // the name it is to get (a rewrite while the download goes on).
+// With found, the entry a link's first form was found under is kept there, and
+// the next lookup of the link starts from it instead of from its forms (a
+// site's pages ask for the same links again and again).
 bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
                 const std::string& postData, const std::function<std::string()>& proposedName,
-                std::string& localName, bool planned = false);
+                std::string& localName, bool planned = false, TKnownAddresses* found = nullptr);
 
 // The name entry's file is finally stored under: its local name, or with
 // ChangeExtensions the name with the extension its content type calls for.

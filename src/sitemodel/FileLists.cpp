@@ -40,9 +40,12 @@ std::string AddressKey(std::string_view address, std::string_view postData) {
         mark == std::string_view::npos
             ? 0
             : std::min(address.find_first_of("/?#", mark + 3), address.size());
-    std::string key = LowerCase(address.substr(0, hostEnd));
+    std::string key;
     key.reserve(address.size() + 1 + postData.size());
-    key.append(address.substr(hostEnd)).append(1, ':').append(LowerCase(postData));
+    key.append(address).append(1, ':').append(postData);
+    const auto lower = [](char& c) { c = LowerChar(c); };
+    std::for_each(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(hostEnd), lower);
+    std::for_each(key.end() - static_cast<std::ptrdiff_t>(postData.size()), key.end(), lower);
     return key;
 }
 

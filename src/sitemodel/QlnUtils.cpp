@@ -112,6 +112,13 @@ std::string DecodeEntitiesBackwards(const std::string& text) {
 }  // namespace
 
 std::string NormalizeAddress(std::string_view address) {
+    // Most addresses hold none of the bytes the steps below change: a space,
+    // the ";" that ends an entity, a byte past ASCII.
+    if (std::none_of(address.begin(), address.end(), [](char c) {
+            return c == ' ' || c == ';' || static_cast<unsigned char>(c) >= 128;
+        })) {
+        return std::string(address);
+    }
     const std::string decoded = DecodeEntitiesBackwards(ReplaceString(address, " ", "%20"));
     std::string result;
     result.reserve(decoded.size());

@@ -224,6 +224,8 @@ protected:
         Add("http://host/page.php", "page.php", "text/html", "");
     }
 
+    TKnownAddresses found_;
+
     void Redirect(const std::string& address, int target) {
         const int index = AddFile(files_, address, "", 0, "", 0, 0, 0, 0, folder_ + "r");
         files_.Get(index)->SetStatus(FileStatus::LocationChange);
@@ -266,12 +268,36 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
         const std::string proposed = c.proposed.empty()
                                          ? URLToLocalPath(c.link, folder_, "http://host/")
                                          : folder_ + c.proposed;
-        std::string localName;
-        const bool found = LinkLookup(
-            site_, files_, c.link, c.postData, [&] { return proposed; }, localName);
-        EXPECT_EQ(found, !c.expected.empty());
-        EXPECT_EQ(localName, c.expected.empty() ? "" : folder_ + c.expected);
+        // Alone, and twice with the entries found kept across all cases (the
+        // second time from what the first kept).
+        TKnownAddresses* const memos[] = {nullptr, &found_, &found_};
+        for (TKnownAddresses* memo : memos) {
+            if (c.rewriteHttps && memo != nullptr) continue;
+            std::string localName;
+            const bool found = LinkLookup(
+                site_, files_, c.link, c.postData, [&] { return proposed; }, localName, false,
+                memo);
+            EXPECT_EQ(found, !c.expected.empty());
+            EXPECT_EQ(localName, c.expected.empty() ? "" : folder_ + c.expected);
+        }
     }
+}
+
+TEST_F(LinkLookupTest, AKeptEntryIsAnsweredAsItStandsNow) {
+    const int moving = Add("http://host/moving.html", "moving.html", "text/html", "");
+    const auto lookUp = [this] {
+        std::string localName;
+        LinkLookup(
+            site_, files_, "http://host/moving.html", "", [] { return std::string(); }, localName,
+            false, &found_);
+        return localName;
+    };
+    EXPECT_EQ(lookUp(), folder_ + "moving.html");
+    files_.Get(moving)->SetStatus(FileStatus::LocationChange);
+    files_.Get(moving)->SetRedirectsTo(files_.IndexOf("http://host/new.html", ""));
+    EXPECT_EQ(lookUp(), folder_ + "new.html");
+    files_.Get(moving)->SetRedirectsTo(files_.IndexOf("http://host/gone.html", ""));
+    EXPECT_EQ(lookUp(), "");
 }
 
 TEST_F(LinkLookupTest, ALocalFileLinkIsHeldOnlyInsideTheSiteFolder) {
