@@ -173,8 +173,9 @@ struct TAdmission {
 // but rrAlreadyListed is recorded, and an address that is not refused for such
 // a reason is forgotten. An address refused again whose refusal is recorded
 // already is refused by the first rules that refuse it (folder, depth and
-// servers), whose reasons alone its word then holds. A link that must not be fetched is refused, never
-// raised. ParentIndex, when not negative, must index an entry of files.
+// servers), whose reasons alone its word then holds. A link that must not be
+// fetched is refused, never raised. ParentIndex, when not negative, must index
+// an entry of files.
 TAdmission AdmitLink(const TSite& site, TFileList& files, TLinkList& links,
                      TAdmissionRequest request);
 
