@@ -420,8 +420,8 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         if (const TKnownAddress* known =
                 knownAddresses_.Find(address, postData, FileList.Count(), Site.IgnoreQuery())) {
             // What admitting a listed address does.
-            LinkList.Remove(known->Listed);
-            KeepRobotsRefusal(known->Index, known->Listed);
+            LinkList.RemoveKey(known->LinkKey);
+            KeepRobotsRefusal(known->Index, known->LinkKey);
             LastAdded = known->Index;
             LastAdded2 = -1;
             return known->Index;
@@ -462,7 +462,7 @@ int TClientData::AddURL(const std::string& address, const std::string& postData,
         KeepRobotsRefusal(admission.Index, admission.Address);
         if (rememberable && (added || admission.Reject == rrAlreadyListed)) {
             knownAddresses_.Remember(address, postData,
-                                     {admission.Index, std::move(admission.Address)},
+                                     {admission.Index, TLinkList::KeyOf(admission.Address)},
                                      FileList.Count(), Site.IgnoreQuery());
         }
         // The first address names the site's root; an ambiguous one may

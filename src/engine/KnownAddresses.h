@@ -17,7 +17,9 @@ namespace quillon {
 
 struct TKnownAddress {
     int Index = -1;      // the entry in the file list
-    std::string Listed;  // the address as the file list and the link list know it
+    // The link list's key of the address as the file list knows it (listed
+    // addresses hold no control bytes, so the key is that key's own key).
+    std::string LinkKey;
 };
 
 class TKnownAddresses {

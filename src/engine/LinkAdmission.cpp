@@ -312,9 +312,15 @@ void TLinkList::Enter(std::string_view address, std::uint16_t reasons) {
 }
 
 void TLinkList::Remove(std::string_view address) {
-    if (table_.Count() == 0) return;
-    const std::string key = LinkKey(address);
-    if (table_.Find(key)) table_.Delete(key);
+    if (table_.Count() != 0) RemoveKey(LinkKey(address));
+}
+
+std::string TLinkList::KeyOf(std::string_view address) {
+    return LinkKey(address);
+}
+
+void TLinkList::RemoveKey(std::string_view key) {
+    if (table_.Count() != 0 && table_.Find(key)) table_.Delete(key);
 }
 
 const TLink* TLinkList::Find(std::string_view address) const {

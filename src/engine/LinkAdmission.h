@@ -103,6 +103,9 @@ public:
     void Enter(std::string_view address, std::uint16_t reasons);
     // Forgets the address; nothing when it is not recorded.
     void Remove(std::string_view address);
+    // The key an address is recorded under, and Remove by that key.
+    static std::string KeyOf(std::string_view address);
+    void RemoveKey(std::string_view key);
     // The record of the address, ignoring case; nullptr when none. Valid
     // until the list next changes.
     const TLink* Find(std::string_view address) const;
