@@ -16,7 +16,7 @@
 namespace quillon {
 
 struct TKnownAddress {
-    int Index = -1;      // the entry in the file list
+    int Index = -1;  // the entry in the file list
     // The link list's key of the address as the file list knows it (listed
     // addresses hold no control bytes, so the key is that key's own key).
     std::string LinkKey;
