@@ -27,15 +27,17 @@ public:
 
     // The next record, as the previous user left it; callers reset it.
     Record& Take() {
-        if (used_ == chunks_.size() * kPerChunk) {
-            chunks_.push_back(std::make_unique<Chunk>());
-            chunks_.back()->owner = owner_;
-        }
-        return At(used_++);
+        if (next_ == chunkEnd_) [[unlikely]]
+            MoveTo(used_);
+        ++used_;
+        return *next_++;
     }
     // Gives back the count records taken last.
-    void GiveBack(std::size_t count) { used_ -= count; }
-    void GiveBackAll() { used_ = 0; }
+    void GiveBack(std::size_t count) {
+        used_ -= count;
+        next_ = chunkEnd_ = nullptr;  // the next Take finds its place
+    }
+    void GiveBackAll() { GiveBack(used_); }
 
     // The records taken and not given back, numbered from 0.
     std::size_t Count() const { return used_; }
@@ -62,9 +64,25 @@ private:
     };
     static_assert(sizeof(Chunk) == kChunkBytes);
 
+    // Points next_ at record number, making its chunk when needed.
+    void MoveTo(std::size_t number) {
+        const std::size_t chunk = number / kPerChunk;
+        if (chunk == chunks_.size()) {
+            chunks_.push_back(std::make_unique<Chunk>());
+            chunks_.back()->owner = owner_;
+        }
+        Record* const records = chunks_[chunk]->records;
+        next_ = records + number % kPerChunk;
+        chunkEnd_ = records + kPerChunk;
+    }
+
     Owner* const owner_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t used_ = 0;
+    // Where the next Take finds its record and the end of that record's
+    // chunk; both null when Take has to look them up first.
+    Record* next_ = nullptr;
+    Record* chunkEnd_ = nullptr;
 };
 
 }  // namespace quillon

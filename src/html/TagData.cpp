@@ -69,20 +69,6 @@ std::string_view TagTypeName(TTagType type) {
     return type <= ttCSS ? kNames[type] : "Unknown";
 }
 
-void TParamData::Reset(TTagData& owner) {
-    owner_ = &owner;
-    changes_ = nullptr;
-    subParams_ = -1;
-    State = msOld;
-    NameID = -1;
-    Offset = -1;
-    Length = 0;
-    NameLength = 0;
-    ValueOffset = -1;
-    ValueLength = 0;
-    QuoteChar = 0;
-}
-
 const std::string& TParamData::NewName() const {
     static const std::string kNone;
     return changes_ ? changes_->NewName : kNone;
@@ -154,17 +140,6 @@ void TParamData::Delete() {
 void TParamData::SetSubParams(std::int32_t number) {
     subParams_ = number;
     owner_->Changed = true;
-}
-
-void TTagData::Reset(TTagType type) {
-    firstParam_ = 0;
-    paramCount_ = 0;
-    Changed = false;
-    TagType = type;
-    State = msOld;
-    Offset = 0;
-    Length = 0;
-    NameID = -1;
 }
 
 std::int32_t TTagData::NameOffset() const {

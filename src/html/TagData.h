@@ -128,7 +128,11 @@ public:
 
 private:
     friend class TFastHTMLParser;
-    void Reset(TTagData& owner);
+    // As a new record is: the reader calls it for every attribute.
+    void Reset(TTagData& owner) {
+        *this = TParamData();
+        owner_ = &owner;
+    }
     // Attaches the parser's record of that number and marks the owner changed.
     void SetSubParams(std::int32_t number);
     TModState StateWithSubParams() const;
@@ -180,7 +184,11 @@ public:
 
 private:
     friend class TFastHTMLParser;
-    void Reset(TTagType type);
+    // As a new record is: the reader calls it for every tag.
+    void Reset(TTagType type) {
+        *this = TTagData();
+        TagType = type;
+    }
 
     int OwnListSize() const;
     [[noreturn]] static void ThrowParamIndex();
