@@ -11,6 +11,7 @@
 // owner, so the chunk of a record is its address with the low bits cleared.
 // A page may hold tens of millions of records; this keeps 8 bytes off each.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,8 +56,10 @@ public:
 private:
     // A chunk is large enough that the chunk list stays short for a page of
     // millions of records, and allocated apart from the heap's small blocks.
+    // The count is a power of two, so that finding a record by its number is a
+    // shift and a mask; the end of a chunk that it leaves over is never touched.
     static constexpr std::uintptr_t kChunkBytes = 256 * 1024;
-    static constexpr std::size_t kPerChunk = (kChunkBytes - 64) / sizeof(Record);
+    static constexpr std::size_t kPerChunk = std::bit_floor((kChunkBytes - 64) / sizeof(Record));
 
     struct alignas(kChunkBytes) Chunk {
         Owner* owner = nullptr;

@@ -285,8 +285,20 @@ private:
         std::int32_t quillonwas, quillonlinkwas, quillonattrwas, onclick;
         std::int32_t meta, httpEquiv, content, url, applet, param, embed, value, form, action;
         std::int32_t img, source, srcset, video, poster, integrity;
-        std::int32_t linkAttributes[11];    // link attributes on any tag
-        std::vector<char> isLinkAttribute;  // by identifier number
+        std::int32_t linkAttributes[11];  // link attributes on any tag
+
+        // What the scan of the tag list looks for in a name, by bits.
+        enum TKind : std::uint8_t {
+            kNamedTag = 1,       // a tag a pass of its own looks at
+            kMark = 2,           // an attribute an earlier rewrite left
+            kLinkAttribute = 4,  // on any tag
+            kLinkOnSomeTags = 8  // poster, srcset: see IsLinkAttribute
+        };
+        std::uint8_t KindOf(std::int32_t id) const {
+            const auto index = static_cast<std::size_t>(id);
+            return index < kinds.size() ? kinds[index] : 0;  // -1 is past the end
+        }
+        std::vector<std::uint8_t> kinds;  // by identifier number
     };
 
     void Run(TParseMode mode, TDataType type, const std::string& inputFile, int level,

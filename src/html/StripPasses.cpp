@@ -136,11 +136,16 @@ TFastStripParser::TNames::TNames()
                      Register("pluginspage"),
                      src,
                      url} {
-    for (const std::int32_t id : linkAttributes) {
+    const auto mark = [this](std::int32_t id, TKind kind) {
         const auto index = static_cast<std::size_t>(id);
-        if (isLinkAttribute.size() <= index) isLinkAttribute.resize(index + 1, 0);
-        isLinkAttribute[index] = 1;
-    }
+        if (kinds.size() <= index) kinds.resize(index + 1, 0);
+        kinds[index] |= kind;
+    };
+    for (const std::int32_t id : {base, meta, applet, param, embed, form}) mark(id, kNamedTag);
+    for (const std::int32_t id : {quillonwas, quillonlinkwas, quillonattrwas, onclick})
+        mark(id, kMark);
+    for (const std::int32_t id : linkAttributes) mark(id, kLinkAttribute);
+    for (const std::int32_t id : {poster, srcset}) mark(id, kLinkOnSomeTags);
 }
 
 TFastStripParser::TFastStripParser()
@@ -262,29 +267,23 @@ const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
     tagLists_.withEntries.clear();
     tagLists_.withMarks.clear();
     tagLists_.withLinks.clear();
-    const std::int32_t named[] = {names_.base,  names_.meta,  names_.applet,
-                                  names_.param, names_.embed, names_.form};
-    const std::int32_t marks[] = {names_.quillonwas, names_.quillonlinkwas, names_.quillonattrwas,
-                                  names_.onclick};
     for (int t = 0; t < tokenizer_.TagCount(); ++t) {
         const TTagData& tag = tokenizer_.Tag(t);
         if (tag.TagType == ttScript || tag.TagType == ttCSS) {
             tagLists_.withEntries.push_back(t);
             continue;
         }
-        if (std::find(std::begin(named), std::end(named), tag.NameID) != std::end(named))
-            tagLists_.named.push_back(t);
+        if (names_.KindOf(tag.NameID) & TNames::kNamedTag) tagLists_.named.push_back(t);
         bool entries = false;
         bool marked = false;
         bool links = false;
         for (int i = 0; i < tag.ParamCount(); ++i) {
             const TParamData& param = tag.Param(i);
             entries = entries || param.SubParams() != nullptr;
-            if (std::find(std::begin(marks), std::end(marks), param.NameID) != std::end(marks)) {
-                marked = true;
-            } else if (!links) {
-                links = IsLinkAttribute(tag, param.NameID);
-            }
+            const std::uint8_t kind = names_.KindOf(param.NameID);
+            marked = marked || (kind & TNames::kMark);
+            links = links || (kind & TNames::kLinkAttribute) ||
+                    ((kind & TNames::kLinkOnSomeTags) && IsLinkAttribute(tag, param.NameID));
         }
         if (entries) tagLists_.withEntries.push_back(t);
         if (marked) tagLists_.withMarks.push_back(t);
@@ -295,10 +294,7 @@ const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
 }
 
 bool TFastStripParser::IsLinkAttribute(const TTagData& tag, std::int32_t name) const {
-    if (name >= 0 && static_cast<std::size_t>(name) < names_.isLinkAttribute.size() &&
-        names_.isLinkAttribute[static_cast<std::size_t>(name)]) {
-        return true;
-    }
+    if (names_.KindOf(name) & TNames::kLinkAttribute) return true;
     if (name == names_.poster) return tag.NameID == names_.video;
     if (name == names_.srcset) return tag.NameID == names_.img || tag.NameID == names_.source;
     return false;
