@@ -5,8 +5,12 @@
 // White space is any byte below 33.
 
 #include <array>
-#include <cstring>
+#include <bit>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillon {
 
@@ -28,7 +32,8 @@ private:
 };
 
 // The first position at or after position (and before bound) whose byte is in
-// stops; bound when there is none.
+// stops; bound when there is none. The stretches are names and short values,
+// where a plain loop beats wider steps.
 inline int ScanTo(std::string_view text, int position, int bound, const TByteSet& stops) {
     if (position < 1) position = 1;
     const char* bytes = text.data();
@@ -37,13 +42,24 @@ inline int ScanTo(std::string_view text, int position, int bound, const TByteSet
 }
 
 // The first position at or after position (and before bound) holding c; bound
-// when there is none.
+// when there is none. Most stretches searched are short, where a loop of its
+// own beats a call to memchr.
 inline int ScanToChar(std::string_view text, int position, int bound, char c) {
     if (position < 1) position = 1;
     if (position >= bound) return bound;
-    const void* found =
-        std::memchr(text.data() + position - 1, c, static_cast<std::size_t>(bound - position));
-    return found ? static_cast<int>(static_cast<const char*>(found) - text.data()) + 1 : bound;
+    const char* bytes = text.data();
+    const char* at = bytes + position - 1;
+    const char* const stop = bytes + bound - 1;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; stop - at >= 16; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        if (found != 0) return static_cast<int>(at - bytes) + std::countr_zero(found) + 1;
+    }
+#endif
+    while (at < stop && *at != c) ++at;
+    return static_cast<int>(at - bytes) + 1;
 }
 
 inline int EndOf(std::string_view text) {
