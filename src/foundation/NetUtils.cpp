@@ -222,6 +222,10 @@ std::string ResolveURL(std::string_view link, std::string_view base) {
 }
 
 std::string SchemeOf(std::string_view link) {
+    return LowerCase(SchemeText(link));
+}
+
+std::string_view SchemeText(std::string_view link) {
     const auto end = std::find_if(link.begin(), link.end(), [](char c) {
         return c == ':' || c == '/' || c == '?' || c == '#';
     });
@@ -232,7 +236,7 @@ std::string SchemeOf(std::string_view link) {
         !std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) {
         return {};
     }
-    return LowerCase(scheme);
+    return scheme;
 }
 
 std::string CanonicalAddress(std::string_view address) {
@@ -296,6 +300,13 @@ std::string RelativeFilePath(std::string_view target, std::string_view from) {
 }
 
 void EncodeUnreadableBytes(std::string& address) {
+    // Most addresses hold none of the bytes that may need it.
+    if (std::none_of(address.begin(), address.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b <= ' ' || b == 0x7F || b == '"';
+        })) {
+        return;
+    }
     // Holding both quotes and a byte that ends an unquoted value, the address
     // could only be written with a character reference, which a reading keeps.
     const bool quoteUnwritable = address.find('\'') != std::string::npos &&

@@ -31,6 +31,8 @@ std::string ResolveURL(std::string_view link, std::string_view base);
 // "#". Empty when link has none; a single letter is a drive ("c:"), not a
 // scheme.
 std::string SchemeOf(std::string_view link);
+// The same scheme as it stands in link, without a copy.
+std::string_view SchemeText(std::string_view link);
 
 // address with its scheme in lower case and the "." and ".." segments of its
 // path removed as RFC 3986 (5.2.4) removes them; a ".." never climbs above the

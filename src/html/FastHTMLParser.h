@@ -151,8 +151,10 @@ private:
     char At(int position) const { return text_[static_cast<std::size_t>(position - 1)]; }
     // The identifier of the name from start up to end, both inside the text.
     std::int32_t NameNumber(int start, int end) {
-        return names_.Register(std::string_view(text_).substr(
-            static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)));
+        const auto first = static_cast<std::size_t>(start - 1);
+        return names_.Register(
+            std::string_view(text_).substr(first, static_cast<std::size_t>(end - start)),
+            text_.size() - first);
     }
     [[noreturn]] static void ThrowTagIndex();
     void CheckTextLength(std::size_t length) const;

@@ -47,7 +47,8 @@ const std::string& TIdentifiers::Name(std::int32_t id) const {
 std::int32_t TIdentifierCache::Fill(Entry& entry, std::string_view name) {
     entry.id = identifiers_.Register(name);
     entry.length = static_cast<std::uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), entry.bytes);
+    for (std::size_t i = 0; i < kWords; ++i)
+        entry.words[i] = i * 8 < name.size() ? Word(name, i, name.size()) : 0;
     return entry.id;
 }
 

@@ -6,7 +6,10 @@
 // these numbers, so a number, once given, keeps its meaning for the life of the
 // process: the table is only ever appended to.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <shared_mutex>
 #include <string>
@@ -51,24 +54,28 @@ class TIdentifierCache {
 public:
     explicit TIdentifierCache(TIdentifiers& identifiers) : identifiers_(identifiers) {}
 
-    // Here, as the reader calls it for every tag and attribute name.
-    std::int32_t Register(std::string_view name) {
+    // Here, as the reader calls it for every tag and attribute name. readable
+    // is how many bytes from the start of name may be read (at least its
+    // length): with a few more than the name, it is compared a word at a time.
+    std::int32_t Register(std::string_view name, std::size_t readable) {
         if (name.size() > kLongestName) [[unlikely]]
             return identifiers_.Register(name);
         Entry& entry = EntryFor(name);
-        if (entry.id >= 0 && entry.length == name.size() && SameBytes(entry.bytes, name)) {
+        if (entry.id >= 0 && entry.length == name.size() && SameWords(entry, name, readable)) {
             return entry.id;
         }
         return Fill(entry, name);
     }
+    std::int32_t Register(std::string_view name) { return Register(name, name.size()); }
 
 private:
     // Longer names, rare in HTML, always go to the table.
-    static constexpr std::size_t kLongestName = 27;
+    static constexpr std::size_t kWords = 3;
+    static constexpr std::size_t kLongestName = kWords * 8;
     struct Entry {
         std::int32_t id = -1;  // -1: empty
         std::uint8_t length = 0;
-        char bytes[kLongestName];
+        std::uint64_t words[kWords];  // the name, zero past its end
     };
     static_assert(sizeof(Entry) == 32);
     static constexpr std::size_t kSize = 256;  // a power of two
@@ -83,10 +90,26 @@ private:
         }
         return entries_[slot & (kSize - 1)];
     }
-    // Names are a few bytes long: a plain loop beats a call to memcmp.
-    static bool SameBytes(const char* stored, std::string_view name) {
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (stored[i] != name[i]) return false;
+    // Word index of name as stored in an entry: its bytes, zero past the end.
+    static std::uint64_t Word(std::string_view name, std::size_t index, std::size_t readable) {
+        const std::size_t start = index * 8;
+        const std::size_t count = std::min<std::size_t>(name.size() - start, 8);
+        std::uint64_t word = 0;
+        if (start + 8 > readable) {
+            std::memcpy(&word, name.data() + start, count);
+            return word;
+        }
+        std::memcpy(&word, name.data() + start, 8);
+        if (count == 8) return word;
+        if constexpr (std::endian::native == std::endian::little) {
+            return word & ((std::uint64_t{1} << (8 * count)) - 1);
+        } else {
+            return word & ~(~std::uint64_t{0} >> (8 * count));
+        }
+    }
+    static bool SameWords(const Entry& entry, std::string_view name, std::size_t readable) {
+        for (std::size_t i = 0; i * 8 < name.size(); ++i) {
+            if (Word(name, i, readable) != entry.words[i]) return false;
         }
         return true;
     }

@@ -64,13 +64,14 @@ bool IsWebResourceExtension(std::string_view extension) {
 
 // The scheme of value as a browser reads it: it drops white space around an
 // address and tabs and line breaks inside it, so "java\tscript:" is a scheme.
-std::string ValueScheme(std::string_view value) {
+// The scheme as it stands in value, or else in store.
+std::string_view ValueScheme(std::string_view value, std::string& store) {
     const std::string_view trimmed = Trimmed(value);
     if (std::none_of(trimmed.begin(), trimmed.end(), IsDroppedFromAddress))
-        return SchemeOf(trimmed);
-    std::string address(trimmed);
-    std::erase_if(address, IsDroppedFromAddress);
-    return SchemeOf(address);
+        return SchemeText(trimmed);
+    store = trimmed;
+    std::erase_if(store, IsDroppedFromAddress);
+    return SchemeText(store);
 }
 
 }  // namespace
@@ -111,15 +112,16 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
 bool TAbstractStripParser::IsClean(std::string_view value) const {
     if (value.empty()) return true;
     return !IsHTMLSpace(value.front()) && !IsHTMLSpace(value.back()) &&
-           value.find('\\') == std::string_view::npos &&
-           std::none_of(value.begin(), value.end(), IsDroppedFromAddress) &&
+           std::none_of(value.begin(), value.end(),
+                        [](char c) { return c == '\\' || IsDroppedFromAddress(c); }) &&
            !value.starts_with("//") && !(RewriteHttps && StartsText("https://", value));
 }
 
 bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {
-    const std::string scheme = ValueScheme(value);
-    return scheme.empty() || scheme == "http" || scheme == "file" ||
-           (scheme == "https" && AllowHTTPS);
+    std::string store;
+    const std::string_view scheme = ValueScheme(value, store);
+    return scheme.empty() || SameText(scheme, "http") || SameText(scheme, "file") ||
+           (SameText(scheme, "https") && AllowHTTPS);
 }
 
 bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,

@@ -96,7 +96,7 @@ TEST(Identifiers, CacheAgreesWithTheTable) {
 TEST(Identifiers, CacheTakesNamesOfEveryLength) {
     TIdentifiers identifiers;
     TIdentifierCache cache(identifiers);
-    const std::string names[] = {"", "a", std::string(27, 'b'), std::string(28, 'b'),
+    const std::string names[] = {"", "a", std::string(24, 'b'), std::string(25, 'b'),
                                  std::string(300, 'c')};
     for (int round = 0; round < 2; ++round) {
         for (const std::string& name : names) {
@@ -108,6 +108,24 @@ TEST(Identifiers, CacheTakesNamesOfEveryLength) {
         }
     }
     EXPECT_EQ(identifiers.Count(), 5);
+}
+
+// A name read out of a longer text is compared by its own bytes, whatever
+// follows it and wherever it stops within the words the cache compares.
+TEST(Identifiers, CacheIgnoresTheBytesAfterAName) {
+    TIdentifiers identifiers;
+    TIdentifierCache cache(identifiers);
+    const std::string text = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string other = "abcdefghijklmnopqrstuvwxyz0123456789012345678901234567";
+    for (std::size_t length = 1; length <= 26; ++length) {
+        const std::int32_t number = cache.Register(std::string_view(text).substr(0, length),
+                                                   text.size());
+        ASSERT_EQ(number, identifiers.Find(text.substr(0, length))) << length;
+        ASSERT_EQ(cache.Register(std::string_view(other).substr(0, length), other.size()), number)
+            << length;
+        ASSERT_EQ(cache.Register(text.substr(0, length)), number) << length;
+    }
+    EXPECT_EQ(identifiers.Count(), 26);
 }
 
 }  // namespace
