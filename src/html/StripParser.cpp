@@ -67,8 +67,11 @@ bool IsWebResourceExtension(std::string_view extension) {
 // The scheme as it stands in value, or else in store.
 std::string_view ValueScheme(std::string_view value, std::string& store) {
     const std::string_view trimmed = Trimmed(value);
-    if (std::none_of(trimmed.begin(), trimmed.end(), IsDroppedFromAddress))
-        return SchemeText(trimmed);
+    // A scheme ends before the first of these; what follows does not matter.
+    const auto schemeEnd = std::find_if(trimmed.begin(), trimmed.end(), [](char c) {
+        return c == ':' || c == '/' || c == '?' || c == '#';
+    });
+    if (std::none_of(trimmed.begin(), schemeEnd, IsDroppedFromAddress)) return SchemeText(trimmed);
     store = trimmed;
     std::erase_if(store, IsDroppedFromAddress);
     return SchemeText(store);
@@ -211,8 +214,11 @@ void TAbstractStripParser::ProcessURL(std::string_view address, std::string_view
 }
 
 bool TAbstractStripParser::IsLink(std::string_view value) const {
-    const std::size_t colon = value.find(':');
-    if (colon != std::string_view::npos && colon != 1 && colon < value.find('#')) {
+    // A scheme is before the first ":", unless a "#" comes first.
+    const std::size_t colon = static_cast<std::size_t>(
+        std::find_if(value.begin(), value.end(), [](char c) { return c == ':' || c == '#'; }) -
+        value.begin());
+    if (colon < value.size() && value[colon] == ':' && colon != 1) {
         const std::string_view scheme = value.substr(0, colon);
         if (SameText(scheme, "mailto") || SameText(scheme, "nntp") ||
             (!AllowHTTPS && SameText(scheme, "https"))) {

@@ -400,6 +400,8 @@ private:
     std::unordered_set<const TParamData*> restoredBare_;
     // The undo gave a base tag back its href, which an earlier rewrite took.
     bool baseRestored_ = false;
+    // The new value of the link attribute under way, kept for its memory.
+    std::string linkValue_;
 };
 
 template <typename Visit>

@@ -577,7 +577,7 @@ void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t n
         return;
     }
     const TLinkPlace place = PlaceOf(tag, name);
-    std::string newValue;
+    std::string& newValue = linkValue_;
     bool isLocal = false;
     if (!ProcessLink(value, place, {}, {}, ltByPlace, lkNone, newValue, isLocal) || !rewrite)
         return;
