@@ -69,7 +69,8 @@ std::string_view ValueScheme(std::string_view value, std::string& store) {
     const std::string_view trimmed = Trimmed(value);
     // A scheme ends before the first of these; what follows does not matter.
     const auto schemeEnd = std::find_if(trimmed.begin(), trimmed.end(), [](char c) {
-        return c == ':' || c == '/' || c == '?' || c == '#';
+        static constexpr TByteSet kSchemeEnds(":/?#", false);
+        return kSchemeEnds.Contains(c);
     });
     if (std::none_of(trimmed.begin(), schemeEnd, IsDroppedFromAddress)) return SchemeText(trimmed);
     store = trimmed;
@@ -116,7 +117,10 @@ bool TAbstractStripParser::IsClean(std::string_view value) const {
     if (value.empty()) return true;
     return !IsHTMLSpace(value.front()) && !IsHTMLSpace(value.back()) &&
            std::none_of(value.begin(), value.end(),
-                        [](char c) { return c == '\\' || IsDroppedFromAddress(c); }) &&
+                        [](char c) {
+                            static constexpr TByteSet kUnclean("\\\t\r\n", false);
+                            return kUnclean.Contains(c);
+                        }) &&
            !value.starts_with("//") && !(RewriteHttps && StartsText("https://", value));
 }
 
