@@ -148,7 +148,7 @@ void TFastHTMLParser::Clear() {
     listEnd_ = kNoListEnd;
     paramStore_.GiveBackAll();
     changeStore_.GiveBackAll();
-    paramLists_.clear();
+    paramListsUsed_ = 0;
     text_.clear();
 }
 
@@ -250,13 +250,13 @@ TParamData& TFastHTMLParser::AppendParam(TTagData& tag) {
 
 std::vector<TParamData*>& TFastHTMLParser::OwnList(TTagData& tag) {
     if (tag.paramCount_ != TTagData::kOwnList) {
-        std::vector<TParamData*> list;
-        list.reserve(tag.paramCount_ + 1u);
+        if (paramListsUsed_ == paramLists_.size()) paramLists_.emplace_back();
+        std::vector<TParamData*>& list = paramLists_[paramListsUsed_];
+        list.clear();
         for (std::uint32_t i = 0; i < tag.paramCount_; ++i) {
             list.push_back(&paramStore_.At(tag.firstParam_ + i));
         }
-        paramLists_.push_back(std::move(list));
-        tag.firstParam_ = static_cast<std::uint32_t>(paramLists_.size() - 1);
+        tag.firstParam_ = static_cast<std::uint32_t>(paramListsUsed_++);
         tag.paramCount_ = TTagData::kOwnList;
     }
     return paramLists_[tag.firstParam_];

@@ -189,8 +189,10 @@ private:
     std::size_t listEnd_ = kNoListEnd;  // all of tagStore_ until values are read
     TRecordArena<TParamData, TFastHTMLParser> paramStore_{this};
     TRecordArena<TParamChanges, TFastHTMLParser> changeStore_{this};
-    // The parameter lists of tags that had parameters inserted.
+    // The parameter lists of tags that had parameters inserted: the first
+    // paramListsUsed_; the others keep their memory for the next page.
     std::vector<std::vector<TParamData*>> paramLists_;
+    std::size_t paramListsUsed_ = 0;
     std::vector<std::unique_ptr<TParseIterator>> iterators_;
     std::vector<TFastHTMLPlugIn*> plugIns_;
     TIdentifierCache names_;

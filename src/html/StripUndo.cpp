@@ -61,7 +61,9 @@ void TFastStripParser::ReplaceValueAt(TParseIterator& walk, TTagData& tag, int i
                                       std::string_view newValue, std::string_view name,
                                       char quote) {
     TParamData& param = tag.Param(index);
-    std::string current = param.GetValue();
+    // A tag's attribute: its value needs no unescaping. The view stays valid
+    // while other records change.
+    const std::string_view current = param.ValueText();
     if (current.empty() && index + 1 < tag.ParamCount()) {
         // The empty keeper of an earlier rewrite, which the undo took out, is
         // kept as it stands: written anew it would gain a space each time.
@@ -76,9 +78,9 @@ void TFastStripParser::ReplaceValueAt(TParseIterator& walk, TTagData& tag, int i
     TParamData& keeper = InsertAttribute(walk, tag, index + 1);
     keeper.SetName(std::string(name));
     if (!current.empty()) {
-        SetValueQuoted(keeper, std::move(current), currentQuote);
+        SetValueQuoted(keeper, current, currentQuote);
         restoredBare_.erase(&param);
-        SetValueQuoted(param, std::string(newValue), quote);
+        SetValueQuoted(param, newValue, quote);
     }
 }
 

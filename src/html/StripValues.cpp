@@ -46,20 +46,20 @@ bool EndsUnquotedValue(std::string_view text) {
     return std::any_of(text.begin(), text.end(), EndsBareValue);
 }
 
-void SetValueQuoted(TParamData& param, std::string value, char quote) {
+void SetValueQuoted(TParamData& param, std::string_view value, char quote) {
     param.SetQuote(quote);
     char used = param.GetQuote();
+    std::string encoded;  // the value with its quotes as character references
     if (used == 0 && std::any_of(value.begin(), value.end(), BreaksBareValue)) used = '"';
-    if (used != 0 && value.find(used) != std::string::npos) {
+    if (used != 0 && value.find(used) != std::string_view::npos) {
         const char other = used == '"' ? '\'' : '"';
-        if (value.find(other) == std::string::npos) {
+        if (value.find(other) == std::string_view::npos) {
             used = other;
         } else if (!value.empty() && std::none_of(value.begin(), value.end(), EndsBareValue)) {
             // Holding both quotes, it reads back as itself only unquoted (a
             // reading takes no character reference out of a value).
             used = 0;
         } else {
-            std::string encoded;
             for (const char c : value) {
                 if (c != used) {
                     encoded += c;
@@ -67,11 +67,11 @@ void SetValueQuoted(TParamData& param, std::string value, char quote) {
                     encoded += used == '"' ? "&quot;" : "&#39;";
                 }
             }
-            value = std::move(encoded);
+            value = encoded;
         }
     }
     if (used != param.GetQuote()) param.SetQuote(used != 0 ? used : kUnquoted);
-    param.SetValue(std::move(value));
+    param.SetValue(value);
 }
 
 std::string WithFilePrefix(std::string_view path) {

@@ -30,7 +30,7 @@ bool EndsUnquotedValue(std::string_view text);
 // that quote the other one is used; when it holds both it is written unquoted
 // if it holds no white space or ">", else with the quote as its character
 // reference. A value that cannot stand unquoted gets "\"".
-void SetValueQuoted(TParamData& param, std::string value, char quote);
+void SetValueQuoted(TParamData& param, std::string_view value, char quote);
 
 // A local path as a "file:///" address, and back; either form is accepted.
 std::string WithFilePrefix(std::string_view path);

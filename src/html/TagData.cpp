@@ -92,8 +92,15 @@ std::string TParamData::GetValue() const {
     return Owner().TagType == ttCSS ? UnquoteCSSURL(value) : std::string(value);
 }
 
-void TParamData::SetValue(std::string value) {
-    Changes().NewValue = Owner().TagType == ttCSS ? QuoteCSSURL(value) : std::move(value);
+// Assigned rather than moved in: a change record is used again for the next
+// page, and its strings keep their memory.
+void TParamData::SetValue(std::string_view value) {
+    TParamChanges& changes = Changes();
+    if (Owner().TagType == ttCSS) {
+        changes.NewValue = QuoteCSSURL(value);
+    } else {
+        changes.NewValue.assign(value);
+    }
     SetState(msModified);
 }
 

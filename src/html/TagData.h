@@ -95,7 +95,7 @@ public:
     inline std::string_view ValueText() const;
     // Values of a ttCSS record are escaped (QuoteCSSURL). Marks the parameter
     // modified.
-    void SetValue(std::string value);
+    void SetValue(std::string_view value);
     // The name as the identifier table stores it (its first registered form).
     std::string GetName() const;
     // True when name equals the name as it stands in the text, ignoring case.
