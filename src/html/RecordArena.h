@@ -67,8 +67,10 @@ private:
     };
     static_assert(sizeof(Chunk) == kChunkBytes);
 
-    // Points next_ at record number, making its chunk when needed.
-    void MoveTo(std::size_t number) {
+    // Points next_ at record number, making its chunk when needed. Kept out
+    // of Take, so that Take stays small enough to be inlined where records
+    // are made.
+    [[gnu::noinline]] void MoveTo(std::size_t number) {
         const std::size_t chunk = number / kPerChunk;
         if (chunk == chunks_.size()) {
             chunks_.push_back(std::make_unique<Chunk>());
