@@ -224,12 +224,6 @@ TTagData& TFastHTMLParser::AppendTag(TTagType type) {
     return tag;
 }
 
-TParamData& TFastHTMLParser::NewParam(TTagData& owner) {
-    TParamData& param = paramStore_.Take();
-    param.Reset(owner);
-    return param;
-}
-
 TParamData& TFastHTMLParser::AppendParam(TTagData& tag) {
     const auto number = static_cast<std::uint32_t>(paramStore_.Count());
     TParamData& param = NewParam(tag);
@@ -243,9 +237,13 @@ TParamData& TFastHTMLParser::AppendParam(TTagData& tag) {
         // More than the count holds, or not next to the others (the
         // parameters of a tag are read one after the other, so that only
         // happens to a list that was edited).
-        OwnList(tag).push_back(&param);
+        AppendToOwnList(tag, param);
     }
     return param;
+}
+
+void TFastHTMLParser::AppendToOwnList(TTagData& tag, TParamData& param) {
+    OwnList(tag).push_back(&param);
 }
 
 std::vector<TParamData*>& TFastHTMLParser::OwnList(TTagData& tag) {

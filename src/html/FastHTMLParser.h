@@ -166,9 +166,15 @@ private:
 
     TTagData& AppendTag(TTagType type);
     TTagData& LastRecord() const { return tagStore_.At(tagStore_.Count() - 1); }
-    TParamData& NewParam(TTagData& owner);
+    TParamData& NewParam(TTagData& owner) {
+        TParamData& param = paramStore_.Take();
+        param.Reset(owner);
+        return param;
+    }
     // A new msOld parameter at the end of tag's list.
     TParamData& AppendParam(TTagData& tag);
+    // Out of line, so that AppendParam stays small for the reader.
+    [[gnu::noinline]] void AppendToOwnList(TTagData& tag, TParamData& param);
     // Gives tag a list of its own, so that parameters can be put anywhere in it.
     std::vector<TParamData*>& OwnList(TTagData& tag);
     void ReleaseLastTag();
