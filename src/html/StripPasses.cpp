@@ -267,17 +267,20 @@ const TFastStripParser::TTagLists& TFastStripParser::TagLists() {
     tagLists_.withEntries.clear();
     tagLists_.withMarks.clear();
     tagLists_.withLinks.clear();
-    for (int t = 0; t < tokenizer_.TagCount(); ++t) {
+    const int tagCount = tokenizer_.TagCount();
+    for (int t = 0; t < tagCount; ++t) {
         const TTagData& tag = tokenizer_.Tag(t);
         if (tag.TagType == ttScript || tag.TagType == ttCSS) {
             tagLists_.withEntries.push_back(t);
             continue;
         }
         if (names_.KindOf(tag.NameID) & TNames::kNamedTag) tagLists_.named.push_back(t);
+        const int paramCount = tag.ParamCount();
+        if (paramCount == 0) continue;  // half the tags of a page close one
         bool entries = false;
         bool marked = false;
         bool links = false;
-        for (int i = 0; i < tag.ParamCount(); ++i) {
+        for (int i = 0; i < paramCount; ++i) {
             const TParamData& param = tag.Param(i);
             entries = entries || param.SubParams() != nullptr;
             const std::uint8_t kind = names_.KindOf(param.NameID);
