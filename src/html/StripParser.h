@@ -363,7 +363,9 @@ private:
     // names the same file or address.
     static void HideOlderDialProtectMarks(std::string& text);
     void ProcessTagValue(TParseIterator& iterator);  // embed, param and form values
-    void ProcessLinkValue(TParseIterator& iterator, std::int32_t name);
+    // The attribute param of tag, named name, on which iterator stands.
+    void ProcessLinkValue(TParseIterator& iterator, TTagData& tag, TParamData& param,
+                          std::int32_t name);
     void ProcessSrcSet(TParseIterator& iterator);
     void ProcessAppletTag(int tagIndex);
     void MoveIntegrity(TParseIterator& iterator);

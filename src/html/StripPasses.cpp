@@ -558,14 +558,13 @@ void TFastStripParser::ProcessLinks() {
                            if (name == names_.srcset) {
                                ProcessSrcSet(iterator);
                            } else {
-                               ProcessLinkValue(iterator, name);
+                               ProcessLinkValue(iterator, tag, param, name);
                            }
                        });
 }
 
-void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, std::int32_t name) {
-    TParamData& param = iterator.CurrentParam();
-    TTagData& tag = iterator.CurrentTag();
+void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, TTagData& tag,
+                                        TParamData& param, std::int32_t name) {
     // Read before any change to the attribute.
     const std::string_view value = param.ValueText();
     const bool rewrite = Mode() == pmRewrite;
