@@ -37,6 +37,14 @@ private:
 inline int ScanTo(std::string_view text, int position, int bound, const TByteSet& stops) {
     if (position < 1) position = 1;
     const char* bytes = text.data();
+    // Four bytes to one check of the bound.
+    for (; bound - position >= 4; position += 4) {
+        const char* at = bytes + position - 1;
+        if (stops.Contains(at[0])) return position;
+        if (stops.Contains(at[1])) return position + 1;
+        if (stops.Contains(at[2])) return position + 2;
+        if (stops.Contains(at[3])) return position + 3;
+    }
     while (position < bound && !stops.Contains(bytes[position - 1])) ++position;
     return position < bound ? position : bound;
 }
