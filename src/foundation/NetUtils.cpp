@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace quillon {
@@ -301,10 +302,15 @@ std::string RelativeFilePath(std::string_view target, std::string_view from) {
 
 void EncodeUnreadableBytes(std::string& address) {
     // Most addresses hold none of the bytes that may need it.
-    if (std::none_of(address.begin(), address.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b <= ' ' || b == 0x7F || b == '"';
-        })) {
+    static constexpr auto kMayNeedIt = [] {
+        std::array<bool, 256> bytes{};
+        for (int b = 0; b <= ' '; ++b) bytes[static_cast<std::size_t>(b)] = true;
+        bytes[0x7F] = true;
+        bytes['"'] = true;
+        return bytes;
+    }();
+    if (std::none_of(address.begin(), address.end(),
+                     [](char c) { return kMayNeedIt[static_cast<unsigned char>(c)]; })) {
         return;
     }
     // Holding both quotes and a byte that ends an unquoted value, the address

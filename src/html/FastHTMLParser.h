@@ -214,6 +214,10 @@ inline TFastHTMLParser& TTagData::Parser() const {
     return TRecordArena<TTagData, TFastHTMLParser>::OwnerOf(*this);
 }
 
+inline int TTagData::OwnListSize() const {
+    return static_cast<int>(Parser().paramLists_[firstParam_].size());
+}
+
 inline TParamData& TTagData::Param(int index) const {
     if (index < 0 || index >= ParamCount()) [[unlikely]]
         ThrowParamIndex();

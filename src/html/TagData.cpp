@@ -81,8 +81,12 @@ const std::string& TParamData::NewValue() const {
 
 TParamChanges& TParamData::Changes() {
     if (!changes_) {
+        // Emptied field by field: the strings keep their memory.
         changes_ = &owner_->Parser().changeStore_.Take();
-        *changes_ = TParamChanges();
+        changes_->NewNameID = -1;
+        changes_->NewName.clear();
+        changes_->NewValue.clear();
+        changes_->NewQuoteChar = 0;
     }
     return *changes_;
 }
@@ -162,10 +166,6 @@ std::int32_t TTagData::NameLength() const {
 
 void TTagData::ThrowParamIndex() {
     throw std::out_of_range("TTagData.Param: index out of range");
-}
-
-int TTagData::OwnListSize() const {
-    return static_cast<int>(Parser().paramLists_[firstParam_].size());
 }
 
 TParamData& TTagData::InsertParam(int index) {

@@ -190,7 +190,7 @@ private:
         TagType = type;
     }
 
-    int OwnListSize() const;
+    inline int OwnListSize() const;  // defined in FastHTMLParser.h
     [[noreturn]] static void ThrowParamIndex();
 
     // The parameters: as read, paramCount_ records from number firstParam_ of
