@@ -70,6 +70,30 @@ inline int ScanToChar(std::string_view text, int position, int bound, char c) {
     return static_cast<int>(at - bytes) + 1;
 }
 
+// Whether text holds any of the bytes a, b, c and d; sixteen bytes at a time
+// where the processor allows, for texts of some length such as addresses.
+inline bool HoldsAnyOf(std::string_view text, char a, char b, char c, char d) {
+    const char* at = text.data();
+    const char* const stop = at + text.size();
+#if defined(__SSE2__)
+    const __m128i wantedA = _mm_set1_epi8(a);
+    const __m128i wantedB = _mm_set1_epi8(b);
+    const __m128i wantedC = _mm_set1_epi8(c);
+    const __m128i wantedD = _mm_set1_epi8(d);
+    for (; stop - at >= 16; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantedA), _mm_cmpeq_epi8(block, wantedB)),
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantedC), _mm_cmpeq_epi8(block, wantedD)));
+        if (_mm_movemask_epi8(found) != 0) return true;
+    }
+#endif
+    for (; at < stop; ++at) {
+        if (*at == a || *at == b || *at == c || *at == d) return true;
+    }
+    return false;
+}
+
 inline int EndOf(std::string_view text) {
     return static_cast<int>(text.size()) + 1;
 }

@@ -116,12 +116,8 @@ std::string TAbstractStripParser::CleanAddress(std::string_view value) const {
 bool TAbstractStripParser::IsClean(std::string_view value) const {
     if (value.empty()) return true;
     return !IsHTMLSpace(value.front()) && !IsHTMLSpace(value.back()) &&
-           std::none_of(value.begin(), value.end(),
-                        [](char c) {
-                            static constexpr TByteSet kUnclean("\\\t\r\n", false);
-                            return kUnclean.Contains(c);
-                        }) &&
-           !value.starts_with("//") && !(RewriteHttps && StartsText("https://", value));
+           !HoldsAnyOf(value, '\\', '\t', '\r', '\n') && !value.starts_with("//") &&
+           !(RewriteHttps && StartsText("https://", value));
 }
 
 bool TAbstractStripParser::HasAddressScheme(std::string_view value) const {

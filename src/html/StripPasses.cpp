@@ -563,8 +563,8 @@ void TFastStripParser::ProcessLinks() {
                        });
 }
 
-void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, TTagData& tag,
-                                        TParamData& param, std::int32_t name) {
+void TFastStripParser::ProcessLinkValue(TParseIterator& iterator, TTagData& tag, TParamData& param,
+                                        std::int32_t name) {
     // Read before any change to the attribute.
     const std::string_view value = param.ValueText();
     const bool rewrite = Mode() == pmRewrite;

@@ -118,8 +118,8 @@ TEST(Identifiers, CacheIgnoresTheBytesAfterAName) {
     const std::string text = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const std::string other = "abcdefghijklmnopqrstuvwxyz0123456789012345678901234567";
     for (std::size_t length = 1; length <= 26; ++length) {
-        const std::int32_t number = cache.Register(std::string_view(text).substr(0, length),
-                                                   text.size());
+        const std::int32_t number =
+            cache.Register(std::string_view(text).substr(0, length), text.size());
         ASSERT_EQ(number, identifiers.Find(text.substr(0, length))) << length;
         ASSERT_EQ(cache.Register(std::string_view(other).substr(0, length), other.size()), number)
             << length;
