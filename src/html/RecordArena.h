@@ -73,7 +73,9 @@ private:
     [[gnu::noinline]] void MoveTo(std::size_t number) {
         const std::size_t chunk = number / kPerChunk;
         if (chunk == chunks_.size()) {
-            chunks_.push_back(std::make_unique<Chunk>());
+            // Default-initialised: value-initialising would zero the unused
+            // end of the chunk too, making all of it resident.
+            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
             chunks_.back()->owner = owner_;
         }
         Record* const records = chunks_[chunk]->records;
