@@ -358,9 +358,10 @@ private:
     // Where the address of an older version's dial protection in a script
     // string starts (after the first "=" behind the mark); npos for none.
     static std::size_t OlderDialProtectEnd(std::string_view text);
-    // A new script string that the undo would take for an older version's
-    // dial protection gets the space of each mark percent-encoded, which
-    // names the same file or address.
+    // A new script string holding the mark of an older version's dial
+    // protection, which the undo would take it for (in a string, or in an
+    // onclick attribute it removes), gets the space of each mark
+    // percent-encoded, which names the same file or address.
     static void HideOlderDialProtectMarks(std::string& text);
     void ProcessTagValue(TParseIterator& iterator);  // embed, param and form values
     // The attribute param of tag, named name, on which iterator stands.

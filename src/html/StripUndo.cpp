@@ -205,7 +205,7 @@ std::size_t TFastStripParser::OlderDialProtectEnd(std::string_view text) {
 }
 
 void TFastStripParser::HideOlderDialProtectMarks(std::string& text) {
-    if (OlderDialProtectEnd(text) == std::string::npos) return;
+    if (text.find(kDialProtectMark) == std::string::npos) return;
     constexpr std::size_t space = kDialProtectMark.find(' ');
     PercentEncodeWhere(text, [](std::string_view value, std::size_t i) {
         return i >= space && value.substr(i - space).starts_with(kDialProtectMark);

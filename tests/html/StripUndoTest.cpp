@@ -209,6 +209,10 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // attribute reads back as itself.
         {"<base href=\"'>/\"><t href=l\"", false, 4},
         {"<base href=\"' /\"><a href=l\">", false},
+        // An event script made relative to a base holding the mark of an
+        // older version's dial protection, which the undo removes an onclick
+        // attribute for.
+        {"<\" onclick=\"'e.htm\"><base href=\"Dial Protect/", true, 4},
         // An older version's dial-protection string with nothing after its
         // mark, in a value whose quote never closes.
         {"</ ond='\"Dial Protect=", false, 2},
