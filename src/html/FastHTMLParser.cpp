@@ -364,6 +364,12 @@ int TFastHTMLParser::ReadHTMLParam(TTagData& tag, int position) {
     return p;
 }
 
+bool TFastHTMLParser::ReadsValueOf(std::int32_t nameID) const {
+    if (nameID == styleID_) return true;
+    const auto id = static_cast<std::size_t>(nameID);
+    return nameID >= 0 && id < eventNames_.size() && eventNames_[id];
+}
+
 // The strings of event attributes and the urls of style attributes, each
 // kept as the SubParams of its attribute. Nothing has been edited yet, so the
 // store holds the attributes in document order; the entries of script and

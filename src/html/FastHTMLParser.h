@@ -103,6 +103,9 @@ public:
     std::string ExtractCharsUpTo(int position, int count) const;
     // ExtractString without a copy; valid until the text changes.
     std::string_view Slice(int start, int count) const;
+    // Whether the reader looks for script strings or style urls in the value
+    // of an attribute so named (an event or a style attribute).
+    bool ReadsValueOf(std::int32_t nameID) const;
 
     // The reader's steps, on the current text; each returns the position where
     // it stopped (Length() + 1 at the end of the text).

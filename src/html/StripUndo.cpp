@@ -150,9 +150,12 @@ void TFastStripParser::MoveIntegrity(TParseIterator& iterator) {
 
 void TFastStripParser::RemoveQuillonTags() {
     // The kept value and quote go back to the attribute they were taken from,
-    // unless that is a keeper itself, already taken out.
+    // unless that is a keeper itself, already taken out, or an attribute whose
+    // value the reader takes apart (an event or style attribute): a rewrite
+    // never keeps one, and what the reader found in the value it had would
+    // stand for the value given back.
     auto restore = [this](TParamData& target, const TParamData& keeper) {
-        if (target.State == msDeleted) return;
+        if (target.State == msDeleted || tokenizer_.ReadsValueOf(target.EffectiveNameID())) return;
         SetValueQuoted(target, keeper.GetValue(), keeper.GetQuote());
         if (keeper.GetQuote() == 0 && keeper.ValueOffset >= 0) restoredBare_.insert(&target);
     };

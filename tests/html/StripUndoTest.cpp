@@ -209,6 +209,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // attribute reads back as itself.
         {"<base href=\"'>/\"><t href=l\"", false, 4},
         {"<base href=\"' /\"><a href=l\">", false},
+        // A link-keeping attribute after an event attribute, which a rewrite
+        // never writes: the value stays out of the script.
+        {"<f onj\x03quillonwas==\"n.mid", false, 4},
         // An event script made relative to a base holding the mark of an
         // older version's dial protection, which the undo removes an onclick
         // attribute for.
