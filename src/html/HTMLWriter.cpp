@@ -35,6 +35,11 @@ private:
     }
     // The next copy starts at the 1-based position.
     void ResumeAt(std::int64_t position) { pos_ = Clamped(position); }
+    // Whether the text from the 1-based position begins with "=".
+    bool StartsWithEquals(std::int64_t position) const {
+        const std::size_t at = Clamped(position);
+        return at < text_.size() && text_[at] == '=';
+    }
 
     std::size_t Clamped(std::int64_t position) const {
         return static_cast<std::size_t>(
@@ -125,6 +130,10 @@ private:
                 if (!param.NewValue().empty()) {
                     Emit('=');
                     WriteValue(param);
+                } else if (StartsWithEquals(param.Offset)) {
+                    // The attribute after it has no name: its "=" and value
+                    // would be this one's on the next reading.
+                    Emit("=\"\"");
                 }
                 Emit(' ');
                 ResumeAt(param.Offset);

@@ -68,7 +68,7 @@ void TFastStripParser::ReplaceValueAt(TParseIterator& walk, TTagData& tag, int i
         // The empty keeper of an earlier rewrite, which the undo took out, is
         // kept as it stands: written anew it would gain a space each time.
         TParamData& next = tag.Param(index + 1);
-        if (next.State == msDeleted && next.ValueOffset < 0 &&
+        if (next.State == msDeleted && next.ValueLength == 0 &&
             next.NameID == ParseFactory().Identifiers().Find(name)) {
             next.State = msOld;
             return;

@@ -209,6 +209,9 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // attribute reads back as itself.
         {"<base href=\"'>/\"><t href=l\"", false, 4},
         {"<base href=\"' /\"><a href=l\">", false},
+        // An empty link value before an attribute without a name, whose "="
+        // the empty keeper written between them would take.
+        {"<e href=\"\" =m", true},
         // A link-keeping attribute after an event attribute, which a rewrite
         // never writes: the value stays out of the script.
         {"<f onj\x03quillonwas==\"n.mid", false, 4},
