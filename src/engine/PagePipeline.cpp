@@ -5,9 +5,11 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/BoundedStarts.h"
 #include "engine/ParserPool.h"
 #include "foundation/BeneathFiles.h"
 #include "html/StripParser.h"
@@ -37,6 +39,8 @@ struct TPagePipeline::TTask {
 
 // What the workers share with the pipeline.
 struct TPagePipeline::TShared {
+    explicit TShared(int limit) : Starts(limit) {}
+
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Closed = false;
@@ -51,17 +55,14 @@ struct TPagePipeline::TShared {
     // without a reading, so that the memory stays that of a few pages a
     // worker; the worker that ends a rewrite starts the next of them at once.
     TParserPool Parsers;
-    int Limit = 0;
-    int Holding = 0;
-    std::deque<std::shared_ptr<TTask>> Waiting;
+    TBoundedStarts<std::shared_ptr<TTask>> Starts;
 };
 
 TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
-    : host_(std::move(host)), shared_(std::make_shared<TShared>()) {
+    : host_(std::move(host)), shared_(std::make_shared<TShared>(2 * workers.maxThreadCount() + 2)) {
     shared_->Owner = this;
     shared_->PostToMain = host_.PostToMain;
     shared_->Workers = &workers;
-    shared_->Limit = 2 * workers.maxThreadCount() + 2;
 }
 
 TPagePipeline::~TPagePipeline() {
@@ -88,20 +89,17 @@ void TPagePipeline::Submit(TPageWork page) {
         Discovered(task);
         return;
     }
+    std::optional<std::shared_ptr<TTask>> now;
     {
         const std::lock_guard lock(shared_->Mutex);
-        if (shared_->Holding >= shared_->Limit) {
-            shared_->Waiting.push_back(std::move(task));
-            return;
-        }
-        ++shared_->Holding;
-        task->HoldsSlot = true;
+        now = shared_->Starts.Enter(std::move(task));
+        if (!now) return;
+        (*now)->HoldsSlot = true;
     }
-    Schedule(shared_, std::move(task));
+    Schedule(shared_, std::move(*now));
 }
 
-void TPagePipeline::Schedule(const std::shared_ptr<TShared>& shared,
-                             std::shared_ptr<TTask> task) {
+void TPagePipeline::Schedule(const std::shared_ptr<TShared>& shared, std::shared_ptr<TTask> task) {
     // A rewrite goes first: it frees its parser, a discover walk takes one.
     const int priority = task->Step == TTask::stRewrite ? 1 : 0;
     shared->Workers->start([shared, task = std::move(task)] { Run(shared, task); }, priority);
@@ -110,20 +108,15 @@ void TPagePipeline::Schedule(const std::shared_ptr<TShared>& shared,
 void TPagePipeline::LeaveSlot(const std::shared_ptr<TShared>& owner, TTask& task) {
     TShared& shared = *owner;
     if (task.Parser) shared.Parsers.GiveBack(std::move(task.Parser));
-    std::vector<std::shared_ptr<TTask>> next;
+    std::optional<std::shared_ptr<TTask>> next;
     {
         const std::lock_guard lock(shared.Mutex);
         if (!task.HoldsSlot) return;
         task.HoldsSlot = false;
-        --shared.Holding;
-        while (!shared.Closed && shared.Holding < shared.Limit && !shared.Waiting.empty()) {
-            next.push_back(std::move(shared.Waiting.front()));
-            shared.Waiting.pop_front();
-            next.back()->HoldsSlot = true;
-            ++shared.Holding;
-        }
+        next = shared.Starts.Leave(!shared.Closed);
+        if (next) (*next)->HoldsSlot = true;
     }
-    for (std::shared_ptr<TTask>& waiting : next) Schedule(owner, std::move(waiting));
+    if (next) Schedule(owner, std::move(*next));
 }
 
 void TPagePipeline::Run(const std::shared_ptr<TShared>& shared,

@@ -1,64 +1,54 @@
 #include "engine/PageRevisits.h"
 
 #include <QThreadPool>
-#include <deque>
+#include <optional>
 #include <utility>
 
+#include "engine/BoundedStarts.h"
 #include "engine/ParserPool.h"
 
 namespace quillon {
 
 struct TPageRevisits::TShared {
-    explicit TShared(QThreadPool& workers) : Workers(workers), Limit(workers.maxThreadCount()) {}
+    explicit TShared(QThreadPool& workers) : Workers(workers), Reading(workers.maxThreadCount()) {}
 
     QThreadPool& Workers;
-    const int Limit;  // pages being read at a time
     std::mutex Mutex;
     std::condition_variable Changed;
-    int HandedOver = 0;  // and not taken back
-    int Reading = 0;
-    std::deque<std::shared_ptr<TPageRevisit>> Waiting;
+    int HandedOver = 0;                                     // and not taken back
+    TBoundedStarts<std::shared_ptr<TPageRevisit>> Reading;  // one page a worker
     std::vector<std::shared_ptr<TPageRevisit>> Finished;
     TParserPool Parsers;
 };
 
-TPageRevisits::TPageRevisits(QThreadPool& workers)
-    : shared_(std::make_shared<TShared>(workers)) {}
+TPageRevisits::TPageRevisits(QThreadPool& workers) : shared_(std::make_shared<TShared>(workers)) {}
 
 TPageRevisits::~TPageRevisits() {
     TakeFinished(true);
 }
 
 void TPageRevisits::Start(std::shared_ptr<TPageRevisit> page) {
+    std::optional<std::shared_ptr<TPageRevisit>> now;
     {
         const std::lock_guard lock(shared_->Mutex);
         ++shared_->HandedOver;
-        if (shared_->Reading >= shared_->Limit) {
-            shared_->Waiting.push_back(std::move(page));
-            return;
-        }
-        ++shared_->Reading;
+        now = shared_->Reading.Enter(std::move(page));
     }
-    Launch(shared_, std::move(page));
+    if (now) Launch(shared_, std::move(*now));
 }
 
 void TPageRevisits::Launch(const std::shared_ptr<TShared>& shared,
                            std::shared_ptr<TPageRevisit> page) {
     shared->Workers.start([shared, page = std::move(page)] {
         Run(*shared, *page);
-        std::shared_ptr<TPageRevisit> next;
+        std::optional<std::shared_ptr<TPageRevisit>> next;
         {
             const std::lock_guard lock(shared->Mutex);
             shared->Finished.push_back(page);
-            if (shared->Waiting.empty()) {
-                --shared->Reading;
-            } else {
-                next = std::move(shared->Waiting.front());
-                shared->Waiting.pop_front();
-            }
+            next = shared->Reading.Leave();
             shared->Changed.notify_all();
         }
-        if (next) Launch(shared, std::move(next));
+        if (next) Launch(shared, std::move(*next));
     });
 }
 

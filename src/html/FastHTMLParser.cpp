@@ -385,10 +385,8 @@ void TFastHTMLParser::ReadAttributeValues() {
     const std::size_t params = paramStore_.Count();
     for (std::size_t n = 0; n < params; ++n) {
         TParamData& param = paramStore_.At(n);
-        if (param.ValueOffset < 0 || param.NameID < 0) continue;
-        const auto id = static_cast<std::size_t>(param.NameID);
-        const bool event = id < eventNames_.size() && eventNames_[id];
-        if (!event && param.NameID != styleID_) continue;
+        if (param.ValueOffset < 0 || !ReadsValueOf(param.NameID)) continue;
+        const bool event = param.NameID != styleID_;
         const int start = param.ValueOffset;
         const int bound = start + param.ValueLength;
         const char quote = param.QuoteChar;
