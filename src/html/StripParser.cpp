@@ -27,11 +27,14 @@ bool IsDroppedFromAddress(char c) {
     return c == '\t' || c == '\r' || c == '\n';
 }
 
-bool HasSpace(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), IsHTMLSpace);
+bool HasAny(std::string_view text, const TByteSet& bytes) {
+    return std::any_of(text.begin(), text.end(), [&bytes](char c) { return bytes.Contains(c); });
 }
 
-constexpr std::string_view kNotInScriptAddress = "()[]{}<>^|*`\\";
+constexpr TByteSet kQuotes("'\"", false);
+// Prose has white space; regular expressions, selectors and templates have
+// brackets and operators. An address in a script string has neither.
+constexpr TByteSet kNotInScriptAddress("()[]{}<>^|*`\\", true);
 
 // Pages (also those of server scripts), style sheets, scripts, pictures,
 // sound, video, fonts and the documents and data files pages load: not the
@@ -194,9 +197,8 @@ void TAbstractStripParser::Answer(TLinkAnswer& link, std::string_view postData, 
     // RelativePath of the path with a fragment is Relative with the fragment
     // after it, unless the path is the page itself (then it is the bare
     // fragment) or a "#" or "\" in either path moves where they part.
-    const auto plain = [](std::string_view path) {
-        return path.find_first_of("#\\") == std::string_view::npos;
-    };
+    static constexpr TByteSet kFragmentOrBackslash("#\\", false);
+    const auto plain = [](std::string_view path) { return !HasAny(path, kFragmentOrBackslash); };
     link.FragmentFollows = plain(target) && plain(PageFile) && target != PageFile;
 }
 
@@ -234,18 +236,19 @@ bool TAbstractStripParser::IsMailto(std::string_view value) {
 }
 
 bool TAbstractStripParser::LooksLikeURL(std::string_view text) const {
-    if (text.find_first_of("'\"") != std::string_view::npos) return false;
+    if (HasAny(text, kQuotes)) return false;
     if (StartsText("http://", text) || StartsText("file:///", text) ||
         (AllowHTTPS && StartsText("https://", text))) {
         return true;
     }
-    // Prose has white space; regular expressions, selectors and templates
-    // have brackets and operators. An address in a script string has neither.
-    if (HasSpace(text) || text.find_first_of(kNotInScriptAddress) != std::string_view::npos)
-        return false;
+    if (HasAny(text, kNotInScriptAddress)) return false;
     const std::size_t query = text.find('?', 1);
     const std::string_view path = text.substr(0, query);
-    const std::size_t dot = path.find_last_of("./:");
+    static constexpr TByteSet kLastPart("./:", false);
+    const auto last =
+        std::find_if(path.rbegin(), path.rend(), [](char c) { return kLastPart.Contains(c); });
+    const std::size_t dot = last == path.rend() ? std::string_view::npos
+                                                : static_cast<std::size_t>(path.rend() - last) - 1;
     if (dot != std::string_view::npos && path[dot] == '.' && dot > 0 && path[dot - 1] != '/') {
         const std::string_view extension = path.substr(dot);
         // A number ("0.75") or a dotted name ("xml.dom", "div.body") is no

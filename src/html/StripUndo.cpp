@@ -220,9 +220,9 @@ void TFastStripParser::HideOlderDialProtectMarks(std::string& text) {
 // string has none left to take on the next reading.
 void TFastStripParser::RemoveScriptDialProtect() {
     ForEachEntry(ttScript, [](TParseIterator&, TParamData& entry) {
-        std::string value = entry.GetValue();
-        std::size_t end = OlderDialProtectEnd(value);
+        std::size_t end = OlderDialProtectEnd(entry.ValueText());
         if (end == std::string::npos) return;
+        std::string value(entry.ValueText());
         do {
             value.erase(0, end);
         } while ((end = OlderDialProtectEnd(value)) != std::string::npos);
