@@ -32,7 +32,8 @@ struct TPagePipeline::TTask {
     // and the record of what was answered.
     TLinkAnswers Answers;
     std::vector<std::pair<int, int>> Answered;
-    bool HoldsSlot = false;   // counted among the pages holding a parser
+    std::vector<std::string> AbsoluteAlike;  // TAbstractStripParser::AbsoluteAlikeAddresses
+    bool HoldsSlot = false;                  // counted among the pages holding a parser
     bool Unanswered = false;  // the rewrite walk met a link the discover walk had not
     std::string Error;        // the step failed
 };
@@ -180,7 +181,9 @@ void TPagePipeline::RunStep(TTask& task) {
         // rewrite of the page replaces the part.
         const std::string part = page.Name + std::string(kPartSuffix);
         task.Unanswered = !RewriteWithAnswers(parser, task.Answers, part);
-        if (!task.Unanswered) TBeneathFolder(page.Site.SiteFolder).Rename(part, page.Name);
+        if (task.Unanswered) return;
+        task.AbsoluteAlike = parser.AbsoluteAlikeAddresses();
+        TBeneathFolder(page.Site.SiteFolder).Rename(part, page.Name);
     } catch (const std::exception& error) {
         task.Error = error.what();
     } catch (...) {
@@ -248,7 +251,7 @@ void TPagePipeline::Discovered(const std::shared_ptr<TTask>& shared) {
 void TPagePipeline::Rewritten(TTask& task) {
     if (task.Error.empty() && !task.Unanswered) {
         rewrites_.AddPage(task.Page.Index, task.Page.Site.RootAddress, task.Page.Name,
-                          std::move(task.Answered));
+                          std::move(task.Answered), task.AbsoluteAlike);
     }
     Release(task);
 }

@@ -31,8 +31,14 @@ int TRewriteRecord::AnswerOf(const std::string& localName) {
 }
 
 void TRewriteRecord::AddPage(int index, std::string root, std::string name,
-                             std::vector<std::pair<int, int>> answered) {
-    pages_[index] = {std::move(root), std::move(name), std::move(answered)};
+                             std::vector<std::pair<int, int>> answered,
+                             const std::vector<std::string>& absoluteAlike) {
+    TPage& page = pages_[index];
+    page = {std::move(root), std::move(name), std::move(answered), {}};
+    for (const std::string& address : absoluteAlike) {
+        if (const auto found = keyIndex_.find(LinkAnswerKey(address, {})); found != keyIndex_.end())
+            page.AbsoluteAlike.insert(found->second);
+    }
 }
 
 TRewriteCheck::TRewriteCheck(const TRewriteRecord& record, const TSite& site, TFileList& files,
@@ -47,7 +53,9 @@ TRewriteCheck::TRewriteCheck(const TRewriteRecord& record, const TSite& site, TF
         if (Comparable(index) == nullptr) continue;
         bool same = true;
         for (const auto& [key, answer] : page.Answered) {
-            if (FinalAnswer(key) != answer) {
+            const int final = FinalAnswer(key);
+            if (final != answer &&
+                !(final == TRewriteRecord::kAbsolute && page.AbsoluteAlike.contains(key))) {
                 same = false;
                 break;
             }

@@ -40,9 +40,12 @@ public:
     int AnswerOf(const std::string& localName);
 
     // Page index was written as name with the links answered as (key, answer)
-    // pairs, its addresses mapped below root.
+    // pairs, its addresses mapped below root; the links of absoluteAlike
+    // (addresses without post data) were written as an absolute answer
+    // would write them.
     void AddPage(int index, std::string root, std::string name,
-                 std::vector<std::pair<int, int>> answered);
+                 std::vector<std::pair<int, int>> answered,
+                 const std::vector<std::string>& absoluteAlike);
     // Page index, kept from an earlier run, holds what a rewrite would write
     // now: none of the entries its links are looked up in has changed.
     void KeepPage(int index) { kept_.insert(index); }
@@ -54,7 +57,9 @@ private:
     struct TPage {
         std::string Root, Name;
         std::vector<std::pair<int, int>> Answered;
+        std::unordered_set<int> AbsoluteAlike;  // keys
     };
+    static constexpr int kAbsolute = 0;  // the answer of a link written absolute
 
     friend class TRewriteCheck;
 
@@ -79,7 +84,8 @@ public:
 
     // Page index holds what a rewrite would write now: kept from an earlier
     // run, or written for this root under its final name with every link
-    // answered as the list answered it when the check was made.
+    // answered as the list answered it when the check was made, or written
+    // as that answer would write it.
     bool StillValid(int index) const { return valid_.contains(index); }
     // The answers a rewrite of page index gives now, for every link it was
     // written with; none when the record lacks the page or it was written for

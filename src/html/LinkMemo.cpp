@@ -4,7 +4,7 @@ namespace quillon {
 
 TLinkAnswer& TLinkMemo::Find(std::string_view address, const std::string& base) {
     if (base != base_) {
-        answers_.clear();
+        Forget();
         base_ = base;
     }
     const auto found = answers_.find(address);
@@ -13,8 +13,14 @@ TLinkAnswer& TLinkMemo::Find(std::string_view address, const std::string& base) 
 }
 
 void TLinkMemo::Clear() {
-    answers_.clear();
+    Forget();
     base_.clear();
+}
+
+void TLinkMemo::Forget() {
+    if (answers_.empty()) return;
+    ++forgettings_;
+    answers_.clear();
 }
 
 }  // namespace quillon

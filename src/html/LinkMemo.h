@@ -26,6 +26,8 @@ struct TLinkAnswer {
     // itself into the bare fragment).
     std::string Relative;
     bool FragmentFollows = false;
+    // The uses in walk AnsweredIn whose written bytes depend on the answer.
+    int DependentUses = 0;
 };
 
 class TLinkMemo {
@@ -35,6 +37,13 @@ public:
     // entry. The entry lives until the next Clear or change of base.
     TLinkAnswer& Find(std::string_view address, const std::string& base);
     void Clear();
+    // Counts the times entries were dropped.
+    unsigned Forgettings() const { return forgettings_; }
+    // Calls visit(entry) for every entry.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& [address, answer] : answers_) visit(answer);
+    }
 
 private:
     struct THash {
@@ -44,7 +53,10 @@ private:
         }
     };
 
+    void Forget();
+
     std::string base_;
+    unsigned forgettings_ = 0;
     std::unordered_map<std::string, TLinkAnswer, THash, std::equal_to<>> answers_;
 };
 

@@ -87,6 +87,7 @@ void TAbstractStripParser::BeginParse(TParseMode mode, const std::string& inputF
                                       const std::string& pageAddress, const std::string& pageFile) {
     mode_ = mode;
     ++walk_;
+    walkForgettings_ = links_.Forgettings();
     inputFile_ = inputFile;
     Level = level;
     PageAddress = pageAddress;
@@ -135,6 +136,7 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
                                        TLinkType type, std::uint8_t kind, std::string& newValue,
                                        bool& isLocal) {
     isLocal = false;
+    lastAnswer_ = nullptr;
     if (!HasAddressScheme(value)) {
         newValue = value;
         return false;
@@ -157,6 +159,9 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
     }
     if (mode_ == pmRewrite) {
         if (link.AnsweredIn != walk_) Answer(link, postData, place);
+        ++link.DependentUses;
+        lastAnswer_ = &link == &unkept ? nullptr : &link;
+        if (!lastAnswer_) unkeptAnswerIn_ = walk_;
         isLocal = link.IsLocal;
         if (!isLocal) {
             newValue.assign(link.Absolute).append(fragment);
@@ -187,6 +192,7 @@ bool TAbstractStripParser::ProcessLink(std::string_view value, TLinkPlace place,
 
 void TAbstractStripParser::Answer(TLinkAnswer& link, std::string_view postData, TLinkPlace place) {
     link.AnsweredIn = walk_;
+    link.DependentUses = 0;
     link.IsLocal = false;
     link.LocalName.clear();
     if (OnLocalName)
@@ -200,6 +206,19 @@ void TAbstractStripParser::Answer(TLinkAnswer& link, std::string_view postData, 
     static constexpr TByteSet kFragmentOrBackslash("#\\", false);
     const auto plain = [](std::string_view path) { return !HasAny(path, kFragmentOrBackslash); };
     link.FragmentFollows = plain(target) && plain(PageFile) && target != PageFile;
+}
+
+void TAbstractStripParser::LastAnswerUnused() {
+    if (lastAnswer_) --lastAnswer_->DependentUses;
+}
+
+std::vector<std::string> TAbstractStripParser::AbsoluteAlikeAddresses() const {
+    std::vector<std::string> addresses;
+    if (links_.Forgettings() != walkForgettings_ || unkeptAnswerIn_ == walk_) return addresses;
+    links_.ForEach([this, &addresses](const TLinkAnswer& link) {
+        if (link.AnsweredIn == walk_ && link.DependentUses == 0) addresses.push_back(link.Absolute);
+    });
+    return addresses;
 }
 
 std::string TAbstractStripParser::ProposedLocalName(const std::string& address) const {

@@ -157,6 +157,14 @@ public:
     // The path address would have below SiteFolder (URLToLocalPath).
     std::string ProposedLocalName(const std::string& address) const;
 
+    // The addresses (asked about without post data) of the last rewrite walk
+    // that the page holds written as it would hold them were they answered
+    // absolute: whatever they were answered, wherever they stand, the page
+    // was written as it would be for an absolute answer or the one it got.
+    // None when the walk cannot tell (its addresses were forgotten on the
+    // way, or an address was asked about without being kept).
+    std::vector<std::string> AbsoluteAlikeAddresses() const;
+
     // False for values whose scheme is "mailto" or "nntp" (or "https" while
     // AllowHTTPS is off) and for non-empty values beginning "#".
     bool IsLink(std::string_view value) const;
@@ -188,6 +196,9 @@ protected:
     std::string CleanAddress(std::string_view value) const;
     // CleanAddress would give value itself.
     bool IsClean(std::string_view value) const;
+    // Said right after ProcessLink gave a value in rewrite mode: the link was
+    // written as an absolute answer would leave it, whatever it was answered.
+    void LastAnswerUnused();
     // What relative addresses are resolved against.
     const std::string& ResolveBase() const {
         return BaseAddress.empty() ? PageAddress : BaseAddress;
@@ -205,6 +216,12 @@ private:
     // tells the answers of this rewrite walk from older ones.
     TLinkMemo links_;
     unsigned walk_ = 1;
+    // For AbsoluteAlikeAddresses: the memo's forgettings when the walk began,
+    // the last walk that asked about an address it does not keep, and the
+    // entry of the link ProcessLink last answered (null when not kept).
+    unsigned walkForgettings_ = 0;
+    unsigned unkeptAnswerIn_ = 0;
+    TLinkAnswer* lastAnswer_ = nullptr;
 };
 
 // The link parser over the HTML tokenizer. The passes are public so that the

@@ -418,12 +418,19 @@ void TFastStripParser::ProcessScripts() {
         // but never made absolute otherwise (that breaks the script's own use
         // of it, and a relative string keeps working in the copy wherever the
         // page's folder holds what it names).
+        const bool absoluteLeavesIt = DialLevel() <= 2 || !KeepOriginals;
         if (!isLocal) {
-            if (DialLevel() <= 2 || !KeepOriginals) return;
+            if (absoluteLeavesIt) {
+                LastAnswerUnused();
+                return;
+            }
             newValue = DialProtectLink + std::string(kProtectMark) + newValue;
         }
         HideOlderDialProtectMarks(newValue);
-        if (newValue == value) return;
+        if (newValue == value) {
+            if (absoluteLeavesIt) LastAnswerUnused();
+            return;
+        }
         entry.SetValue(ScriptString(newValue));
         QuoteAroundEntry(iterator, entry);
     });

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QThreadPool>
 #include <QThread>
+#include <QThreadPool>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -257,6 +257,39 @@ TEST_F(ParseThreadTest, APauseDuringTheParseLeavesTheRestForTheNextRun) {
     EXPECT_FALSE(offMainThread_);
 }
 
+TEST_F(ParseThreadTest, APageWrittenAsAnAbsoluteAnswerWouldWriteItIsLeftWhenItsLinkFails) {
+    Start();
+    for (const bool alike : {true, false}) {
+        SCOPED_TRACE(alike ? "written as answered absolute" : "written as answered local");
+        DownloadedSite s(temp_, alike ? "alike" : "local");
+        fs::create_directories(s.folder);
+        // Written while the site downloaded, with its script string left as
+        // it stands for a target that then failed.
+        const int page = s.Add("http://host/page.html", "page.html", "text/html",
+                               "<script>var a = 'gone.js';</script>");
+        temp_.Write(s.subfolder + "page.html", "as written");
+        TRewriteRecord record;
+        record.AddPage(
+            page, "http://host/", s.folder + "page.html",
+            {{record.KeyOf("http://host/gone.js", "", s.folder + "gone.js"),
+              record.AnswerOf(s.folder + "gone.js")}},
+            alike ? std::vector<std::string>{"http://host/gone.js"} : std::vector<std::string>{});
+        QThreadPool workers;
+        auto item = s.QueueItem();
+        item->Rewrites = &record;
+        item->Workers = &workers;
+        const std::size_t before = finished_.size();
+        queue_.Push(std::move(item));
+        thread_->Wake();
+        ASSERT_TRUE(test::RunLoopUntil([&] { return finished_.size() > before; }));
+
+        EXPECT_EQ(finished_.back().code, 0);
+        EXPECT_FALSE(s.Exists("page.html.temp"));
+        EXPECT_EQ(s.Read("page.html"),
+                  alike ? "as written" : "<script>var a = 'gone.js';</script>");
+    }
+}
+
 TEST_F(ParseThreadTest, PagesRewrittenAgainPastAPauseKeepTheirTempFileForTheNextRun) {
     DownloadedSite s(temp_, "site");
     fs::create_directories(s.folder);
@@ -270,7 +303,8 @@ TEST_F(ParseThreadTest, PagesRewrittenAgainPastAPauseKeepTheirTempFileForTheNext
     TRewriteRecord record;
     record.AddPage(later, "http://host/", s.folder + "later.html",
                    {{record.KeyOf("http://host/gone.html", "", s.folder + "gone.html"),
-                     record.AnswerOf(s.folder + "gone.html")}});
+                     record.AnswerOf(s.folder + "gone.html")}},
+                   {});
     QThreadPool workers;
     workers.setMaxThreadCount(1);
     auto item = s.QueueItem();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,51 @@ TEST(StripRepeatedLinks, LocalNamesAreAskedOncePerWalk) {
         "<a href=\"http://host/a.html#x\"  quillonwas=\"a.html#x\" ><img "
         "src=\"http://host/a.html\"  quillonwas=\"a.html\" ><a href=\"http://host/b.html#y\"  "
         "quillonwas=\"b.html#y\" >");
+}
+
+TEST(StripRepeatedLinks, AnAddressTakenForAbsoluteAlikeIsWrittenTheSameWhenAnsweredAbsolute) {
+    struct Case {
+        const char* page;
+        TDataType type;
+        int dialLevel;
+        std::vector<std::string> alike;
+    };
+    const Case cases[] = {
+        // Strings that name the local copy as they stand are left as they are.
+        {"<script>var a = 'a.js', b = 'sub/b.js';</script>",
+         dtHTML,
+         0,
+         {"http://host/a.js", "http://host/sub/b.js"}},
+        {"var a = 'a.js'; var c = '/c.js';", dtScript, 0, {"http://host/a.js"}},
+        // The same address in an attribute is written as answered.
+        {"<script>var a = 'a.js';</script><img src=a.js>", dtHTML, 0, {}},
+        // Made relative, or kept from going on line, a string changes.
+        {"<script>var c = '/c.js';</script>", dtHTML, 0, {}},
+        {"<script>var a = 'a.js';</script>", dtHTML, 4, {}},
+        // A base tag's href is asked about without being kept: nothing is told.
+        {"<base href=sub/><script>var a = 'a.js';</script>", dtHTML, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto rewrite = [&c](const std::set<std::string>& absolute,
+                                  std::vector<std::string>* alike) {
+            Site site(true, c.dialLevel);
+            site.parser.OnLocalName = [&absolute](TAbstractStripParser& sender,
+                                                  const std::string& address, const std::string&,
+                                                  std::string& localName, bool& isLocal) {
+                isLocal = !absolute.contains(address);
+                if (isLocal) localName = sender.ProposedLocalName(address);
+            };
+            const std::string written = site.Rewrite(c.page, c.type);
+            if (alike) *alike = site.parser.AbsoluteAlikeAddresses();
+            return written;
+        };
+        std::vector<std::string> alike;
+        const std::string local = rewrite({}, &alike);
+        std::sort(alike.begin(), alike.end());
+        EXPECT_EQ(alike, c.alike);
+        EXPECT_EQ(rewrite({alike.begin(), alike.end()}, nullptr), local);
+    }
 }
 
 TEST(StripRepeatedLinks, TheBaseDecidesWhatAnAddressResolvesTo) {
