@@ -1,7 +1,8 @@
 // libFuzzer target for link discovery, the link rewrite and its undo.
 //
 // The first byte chooses the data type (HTML, script or CSS), whether the
-// site holds every address locally or none, and the dial-protection level;
+// site holds the addresses discovery reports (a local site) or none, and the
+// dial-protection level;
 // the rest is the document, of the site "http://host/" in "/site/". Each run
 // checks that:
 // - every address discovery reports has an address scheme (http, https or
@@ -13,17 +14,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "foundation/SysUtil2.h"
 #include "html/StripParser.h"
+#include "sitemodel/QlnUtils.h"
 
 namespace {
 
 using namespace quillon;
 using quillon::fuzz::Require;
-using quillon::fuzz::StartsWith;
 
 constexpr const char* kPage = "http://host/dir/page.html";
 constexpr const char* kPageFile = "/site/dir/page.html";
@@ -42,16 +46,37 @@ void SetUp(TFastStripParser& parser, bool local, int dialLevel) {
     parser.RootAddress = "http://host/";
     parser.DialProtectPage = "/site/Quillon/protected.html";
     parser.DialProtection = static_cast<TDialProtection>(dialLevel);
-    parser.OnLocalName = [local](TAbstractStripParser& sender, const std::string& address,
-                                 const std::string&, std::string& localName, bool& isLocal) {
-        isLocal = local;
-        if (local) localName = sender.ProposedLocalName(address);
+    // On a local site every address discovery reports is an entry of the
+    // file list (looked up in its normalised form, as the list does), and
+    // answered as a download answers it: with the name the
+    // entry is stored under, made by LocalNameForPath (which drops empty and
+    // "." folder names from the bare URLToLocalPath proposal). Another address
+    // is held when its proposal is such a name (a link a rewrite made relative
+    // names the entry's file), else it is not.
+    auto entries = std::make_shared<std::set<std::string>>();
+    auto names = std::make_shared<std::set<std::string>>();
+    parser.OnLocalName = [local, entries, names](
+                             TAbstractStripParser& sender, const std::string& address,
+                             const std::string& postData, std::string& localName, bool& isLocal) {
+        const std::string proposed = sender.ProposedLocalName(address);
+        isLocal =
+            local && (entries->contains(NormalizeAddress(address)) || names->contains(proposed));
+        if (!isLocal) return;
+        if (names->contains(proposed)) {
+            localName = proposed;
+            return;
+        }
+        bool numbered = false;
+        localName = LocalNameForPath(sender.SiteFolder, proposed, postData, 0, numbered);
+        names->insert(localName);
     };
-    parser.OnLink = [](TAbstractStripParser&, const std::string& address, const std::string&, int,
-                       TLinkType, std::uint8_t, const std::string&) {
-        // A malformed "http:/x" keeps its form; only the scheme is certain.
-        const bool absolute = StartsWith(address, "http:") || StartsWith(address, "https:") ||
-                              StartsWith(address, "file:");
+    parser.OnLink = [entries](TAbstractStripParser&, const std::string& address, const std::string&,
+                              int, TLinkType, std::uint8_t, const std::string&) {
+        entries->insert(NormalizeAddress(address));
+        // A malformed "http:/x" keeps its form; only the scheme is certain,
+        // in any case ("fIle:" is left as written).
+        const bool absolute = StartsText("http:", address) || StartsText("https:", address) ||
+                              StartsText("file:", address);
         Require(absolute && address.find('#') == std::string::npos,
                 "discovery reported an address that is not absolute or has a fragment", "",
                 address);

@@ -10,6 +10,14 @@
 namespace quillon {
 namespace {
 
+// Bytes a file name holds as their hex digits: the control bytes, which a link
+// to the file carries percent-encoded, so that the link read again names the
+// file's name as it stands.
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 0x7F;
+}
+
 constexpr std::string_view kIndexName = "index.html";
 // Longer "extensions" are rather part of the name and give way to its start.
 constexpr std::size_t kMaxKeptExtension = 16;
@@ -83,7 +91,7 @@ std::string SafeComponent(std::string_view component, std::size_t maxLength) {
     std::string result;
     result.reserve(component.size());
     for (const char c : component) {
-        if (static_cast<unsigned char>(c) < 32)
+        if (IsControlByte(c))
             result += ByteToHex(static_cast<std::uint8_t>(c));
         else
             result += c;
@@ -157,7 +165,7 @@ bool IsPlainPath(std::string_view path, std::size_t budget) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') {
-            if (path[i] == '\\' || static_cast<unsigned char>(path[i]) < 32) return false;
+            if (path[i] == '\\' || IsControlByte(path[i])) return false;
             continue;
         }
         const std::string_view component = path.substr(start, i - start);

@@ -161,7 +161,7 @@ TEST(SafeLocalName, Candidates) {
              Case{"/srv/site/", "/srv/site/dir/./", "/srv/site/dir/index.html"},
              Case{"/srv/site/", "/srv/site/a//b/./c", "/srv/site/a/b/c"},
              Case{"/srv/site/", "sub\\page.html", "/srv/site/sub/page.html"},
-             Case{"/srv/site/", std::string("a\x1f\x7f", 3), "/srv/site/a1F\x7f"},
+             Case{"/srv/site/", std::string("a\x1f\x7f", 3), "/srv/site/a1F7F"},
              Case{"/srv/site/", "caf\xC3\xA9 & co.html", "/srv/site/caf\xC3\xA9 & co.html"},
          }) {
         EXPECT_EQ(SafeLocalName(c.folder, c.candidate), c.result) << c.candidate;
