@@ -157,12 +157,11 @@ public:
     // The path address would have below SiteFolder (URLToLocalPath).
     std::string ProposedLocalName(const std::string& address) const;
 
-    // The addresses (asked about without post data) of the last rewrite walk
-    // that the page holds written as it would hold them were they answered
-    // absolute: whatever they were answered, wherever they stand, the page
-    // was written as it would be for an absolute answer or the one it got.
-    // None when the walk cannot tell (its addresses were forgotten on the
-    // way, or an address was asked about without being kept).
+    // The addresses (asked about without post data) whose every use in the
+    // last rewrite walk was written as an absolute answer would write it: the
+    // page comes out the same whether they are answered as they were or as
+    // not held. None when the walk cannot tell (its addresses were forgotten
+    // on the way, or an address was asked about without being kept).
     std::vector<std::string> AbsoluteAlikeAddresses() const;
 
     // False for values whose scheme is "mailto" or "nntp" (or "https" while
