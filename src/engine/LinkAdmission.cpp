@@ -23,22 +23,17 @@ constexpr std::array<std::string_view, 14> kReasonCodes = {
 constexpr std::size_t kLinkListSize = 1000;
 constexpr std::string_view kSchemeMark = "://";
 
-bool IsControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 127;
-}
-
 // The key of an address in the link list.
 std::string LinkKey(std::string_view address) {
     std::string key;
-    if (std::none_of(address.begin(), address.end(), IsControl)) {
+    if (std::none_of(address.begin(), address.end(), IsControlByte)) {
         key = address;
         for (char& c : key) c = LowerChar(c);
         return key;
     }
     key.reserve(address.size() + 16);
     for (const char c : address) {
-        if (!IsControl(c)) {
+        if (!IsControlByte(c)) {
             key += LowerChar(c);
         } else {
             key += '%';
@@ -79,7 +74,7 @@ bool IsEncodedDotSegment(std::string_view segment) {
 // be in, and an over-long address is no page.
 bool IsUnfetchable(std::string_view address) {
     if (address.size() > kMaxAddressLength) return true;
-    if (std::any_of(address.begin(), address.end(), IsControl)) return true;
+    if (std::any_of(address.begin(), address.end(), IsControlByte)) return true;
     const std::size_t mark = address.find(kSchemeMark);
     const std::size_t host = mark == std::string_view::npos ? 0 : mark + kSchemeMark.size();
     const std::size_t pathStart = address.find_first_of("/?#", host);

@@ -4,8 +4,9 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <array>
 #include <utility>
+
+#include "foundation/ByteSet.h"
 
 namespace quillon {
 namespace {
@@ -302,24 +303,15 @@ std::string RelativeFilePath(std::string_view target, std::string_view from) {
 
 void EncodeUnreadableBytes(std::string& address) {
     // Most addresses hold none of the bytes that may need it.
-    static constexpr auto kMayNeedIt = [] {
-        std::array<bool, 256> bytes{};
-        for (int b = 0; b <= ' '; ++b) bytes[static_cast<std::size_t>(b)] = true;
-        bytes[0x7F] = true;
-        bytes['"'] = true;
-        return bytes;
-    }();
-    if (std::none_of(address.begin(), address.end(),
-                     [](char c) { return kMayNeedIt[static_cast<unsigned char>(c)]; })) {
-        return;
-    }
+    static constexpr TByteSet kMayNeedIt("\x7F\"", true);
+    if (!kMayNeedIt.ContainedIn(address)) return;
     // Holding both quotes and a byte that ends an unquoted value, the address
     // could only be written with a character reference, which a reading keeps.
     const bool quoteUnwritable = address.find('\'') != std::string::npos &&
                                  address.find_first_of(" \t\n\f\r>") != std::string::npos;
     PercentEncodeWhere(address, [quoteUnwritable](std::string_view text, std::size_t i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        return c < 0x20 || c == 0x7F || (c == ' ' && (i == 0 || i + 1 == text.size())) ||
+        const char c = text[i];
+        return IsControlByte(c) || (c == ' ' && (i == 0 || i + 1 == text.size())) ||
                (c == '"' && quoteUnwritable);
     });
 }

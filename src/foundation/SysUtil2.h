@@ -20,6 +20,11 @@ inline char LowerChar(char c) {
 inline char UpperChar(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
+// The ASCII control bytes: below 32, and 127 (DEL).
+inline bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+}
 
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);

@@ -4,9 +4,10 @@
 // are 1-based; a step that reaches the end of the text returns its length + 1.
 // White space is any byte below 33.
 
-#include <array>
 #include <bit>
 #include <string_view>
+
+#include "foundation/ByteSet.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,19 +18,6 @@ namespace quillon {
 inline bool IsHTMLSpace(char c) {
     return static_cast<unsigned char>(c) < 33;
 }
-
-// A set of bytes for the scanning loops.
-class TByteSet {
-public:
-    constexpr TByteSet(std::string_view bytes, bool withSpaces) : members_{} {
-        for (int c = 0; withSpaces && c < 33; ++c) members_[static_cast<std::size_t>(c)] = true;
-        for (const char c : bytes) members_[static_cast<unsigned char>(c)] = true;
-    }
-    constexpr bool Contains(char c) const { return members_[static_cast<unsigned char>(c)]; }
-
-private:
-    std::array<bool, 256> members_;
-};
 
 // The first position at or after position (and before bound) whose byte is in
 // stops; bound when there is none. The stretches are names and short values,

@@ -27,10 +27,6 @@ bool IsDroppedFromAddress(char c) {
     return c == '\t' || c == '\r' || c == '\n';
 }
 
-bool HasAny(std::string_view text, const TByteSet& bytes) {
-    return std::any_of(text.begin(), text.end(), [&bytes](char c) { return bytes.Contains(c); });
-}
-
 constexpr TByteSet kQuotes("'\"", false);
 // Prose has white space; regular expressions, selectors and templates have
 // brackets and operators. An address in a script string has neither.
@@ -204,7 +200,9 @@ void TAbstractStripParser::Answer(TLinkAnswer& link, std::string_view postData, 
     // after it, unless the path is the page itself (then it is the bare
     // fragment) or a "#" or "\" in either path moves where they part.
     static constexpr TByteSet kFragmentOrBackslash("#\\", false);
-    const auto plain = [](std::string_view path) { return !HasAny(path, kFragmentOrBackslash); };
+    const auto plain = [](std::string_view path) {
+        return !kFragmentOrBackslash.ContainedIn(path);
+    };
     link.FragmentFollows = plain(target) && plain(PageFile) && target != PageFile;
 }
 
@@ -255,19 +253,16 @@ bool TAbstractStripParser::IsMailto(std::string_view value) {
 }
 
 bool TAbstractStripParser::LooksLikeURL(std::string_view text) const {
-    if (HasAny(text, kQuotes)) return false;
+    if (kQuotes.ContainedIn(text)) return false;
     if (StartsText("http://", text) || StartsText("file:///", text) ||
         (AllowHTTPS && StartsText("https://", text))) {
         return true;
     }
-    if (HasAny(text, kNotInScriptAddress)) return false;
+    if (kNotInScriptAddress.ContainedIn(text)) return false;
     const std::size_t query = text.find('?', 1);
     const std::string_view path = text.substr(0, query);
     static constexpr TByteSet kLastPart("./:", false);
-    const auto last =
-        std::find_if(path.rbegin(), path.rend(), [](char c) { return kLastPart.Contains(c); });
-    const std::size_t dot = last == path.rend() ? std::string_view::npos
-                                                : static_cast<std::size_t>(path.rend() - last) - 1;
+    const std::size_t dot = kLastPart.FindLastIn(path);
     if (dot != std::string_view::npos && path[dot] == '.' && dot > 0 && path[dot - 1] != '/') {
         const std::string_view extension = path.substr(dot);
         // A number ("0.75") or a dotted name ("xml.dom", "div.body") is no

@@ -58,10 +58,7 @@ std::string_view Trim(std::string_view text) {
 
 // Control bytes could end a request header line early and start another.
 bool HasControlByte(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 32 || byte == 127;
-    });
+    return std::any_of(text.begin(), text.end(), IsControlByte);
 }
 
 bool IsValidCookie(const TCookie& cookie) {

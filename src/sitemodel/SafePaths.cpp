@@ -10,14 +10,6 @@
 namespace quillon {
 namespace {
 
-// Bytes a file name holds as their hex digits: the control bytes, which a link
-// to the file carries percent-encoded, so that the link read again names the
-// file's name as it stands.
-bool IsControlByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 0x7F;
-}
-
 constexpr std::string_view kIndexName = "index.html";
 // Longer "extensions" are rather part of the name and give way to its start.
 constexpr std::size_t kMaxKeptExtension = 16;
@@ -91,6 +83,8 @@ std::string SafeComponent(std::string_view component, std::size_t maxLength) {
     std::string result;
     result.reserve(component.size());
     for (const char c : component) {
+        // Control bytes stand as their hex digits: a link to the file carries
+        // them percent-encoded, and read again it names the name as it stands.
         if (IsControlByte(c))
             result += ByteToHex(static_cast<std::uint8_t>(c));
         else
