@@ -6,6 +6,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
+#include "foundation/MimeGlobs.h"
 #include "foundation/SysUtil2.h"
 
 namespace quillon {
@@ -58,9 +59,10 @@ constexpr std::size_t kRememberedExtensions = 4096;
 std::string SystemTypeOfKey(const std::string& key) {
     std::string type = SystemTable().TypeOf(key);
     if (!type.empty()) return type;
+    const std::string name = "x." + key;
+    if (!SharedMimeGlobNames().MayMatch(name)) return {};
     // QMimeDatabase may be used from any thread.
-    const QList<QMimeType> matches =
-        QMimeDatabase().mimeTypesForFileName(QString::fromLatin1("x." + key));
+    const QList<QMimeType> matches = QMimeDatabase().mimeTypesForFileName(QString::fromLatin1(name));
     return matches.isEmpty() ? std::string() : matches.front().name().toStdString();
 }
 
