@@ -1,5 +1,7 @@
 #include "engine/KnownAddresses.h"
 
+#include "sitemodel/FileData.h"
+
 namespace quillon {
 
 const std::string& TKnownAddresses::Key(std::string_view address, std::string_view postData) {
@@ -30,9 +32,29 @@ void TKnownAddresses::Remember(std::string_view address, std::string_view postDa
     known_.insert_or_assign(Key(address, postData), std::move(known));
 }
 
+const std::string& TKnownAddresses::FinalName(int index, const PFileData& entry,
+                                              std::string_view siteFolder,
+                                              const std::function<std::string()>& finalName) {
+    if (siteFolder != finalNamesFolder_ || finalNames_.size() >= kMaxKnownAddresses) {
+        finalNames_.clear();
+        finalNamesFolder_ = siteFolder;
+    }
+    std::string localName = entry.GetLocalName();
+    std::string fileType = entry.GetFileType();
+    const std::uint8_t flags = entry.GetFlags();
+    const auto [found, added] = finalNames_.try_emplace(index);
+    TFinalName& known = found->second;
+    if (added || known.Flags != flags || known.LocalName != localName ||
+        known.FileType != fileType) {
+        known = {std::move(localName), std::move(fileType), flags, finalName()};
+    }
+    return known.Name;
+}
+
 void TKnownAddresses::Clear() {
     known_.clear();
     listCount_ = 0;
+    finalNames_.clear();
 }
 
 }  // namespace quillon

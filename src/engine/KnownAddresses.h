@@ -9,11 +9,15 @@
 // past kMaxKnownAddresses the job starts remembering afresh.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace quillon {
+
+class PFileData;
 
 struct TKnownAddress {
     int Index = -1;  // the entry in the file list
@@ -39,9 +43,23 @@ public:
     void Remember(std::string_view address, std::string_view postData, TKnownAddress known,
                   int listCount, bool ignoreQuery);
 
+    // The final name of the entry at index (finalName gives it), remembered
+    // while the entry keeps its local name, content type and flags, which are
+    // all that name is made from within one site folder. A site's pages ask
+    // for the same few entries again and again.
+    const std::string& FinalName(int index, const PFileData& entry, std::string_view siteFolder,
+                                 const std::function<std::string()>& finalName);
+
     void Clear();
 
 private:
+    struct TFinalName {
+        std::string LocalName;
+        std::string FileType;
+        std::uint8_t Flags = 0;
+        std::string Name;
+    };
+
     // Unambiguous for any bytes: the address's length comes first.
     // Made in one buffer kept for the next key: most keys are only looked up.
     const std::string& Key(std::string_view address, std::string_view postData);
@@ -51,6 +69,8 @@ private:
     int listCount_ = 0;
     bool ignoreQuery_ = false;
     std::string key_;
+    std::unordered_map<int, TFinalName> finalNames_;
+    std::string finalNamesFolder_;
 };
 
 }  // namespace quillon

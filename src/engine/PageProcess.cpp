@@ -55,6 +55,13 @@ std::vector<std::string> LookupCandidates(const TSite& site, std::string link) {
     return candidates;
 }
 
+std::string FinalNameOf(const TSite& site, TFileList& files, int index, TKnownAddresses* known) {
+    const TFileDataHandle entry = files.Get(index);
+    if (!known) return FinalLocalName(site, *entry);
+    return known->FinalName(index, *entry, site.Folder(),
+                            [&site, &entry] { return FinalLocalName(site, *entry); });
+}
+
 }  // namespace
 
 // FileNameForEntry marks the entry as having had an extension added; asked
@@ -200,7 +207,7 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
             // Else the entry no longer leads anywhere: the other forms are tried.
             if (const int resolved = ResolveRedirectIndex(files, known->Index, planned);
                 resolved >= 0) {
-                localName = FinalLocalName(site, *files.Get(resolved));
+                localName = FinalNameOf(site, files, resolved, found);
                 return true;
             }
         }
@@ -221,7 +228,7 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
         if (index < 0) continue;
         const int resolved = ResolveRedirectIndex(files, index, planned);
         if (resolved < 0) continue;
-        localName = FinalLocalName(site, *files.Get(resolved));
+        localName = FinalNameOf(site, files, resolved, found);
         return true;
     }
     return false;

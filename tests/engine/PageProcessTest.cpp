@@ -226,6 +226,14 @@ protected:
 
     TKnownAddresses found_;
 
+    // The answer for address, through the entries kept in found_.
+    std::string LookUpKept(const std::string& address) {
+        std::string localName;
+        LinkLookup(
+            site_, files_, address, "", [] { return std::string(); }, localName, false, &found_);
+        return localName;
+    }
+
     void Redirect(const std::string& address, int target) {
         const int index = AddFile(files_, address, "", 0, "", 0, 0, 0, 0, folder_ + "r");
         files_.Get(index)->SetStatus(FileStatus::LocationChange);
@@ -285,19 +293,30 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
 
 TEST_F(LinkLookupTest, AKeptEntryIsAnsweredAsItStandsNow) {
     const int moving = Add("http://host/moving.html", "moving.html", "text/html", "");
-    const auto lookUp = [this] {
-        std::string localName;
-        LinkLookup(
-            site_, files_, "http://host/moving.html", "", [] { return std::string(); }, localName,
-            false, &found_);
-        return localName;
-    };
+    const auto lookUp = [this] { return LookUpKept("http://host/moving.html"); };
     EXPECT_EQ(lookUp(), folder_ + "moving.html");
     files_.Get(moving)->SetStatus(FileStatus::LocationChange);
     files_.Get(moving)->SetRedirectsTo(files_.IndexOf("http://host/new.html", ""));
     EXPECT_EQ(lookUp(), folder_ + "new.html");
     files_.Get(moving)->SetRedirectsTo(files_.IndexOf("http://host/gone.html", ""));
     EXPECT_EQ(lookUp(), "");
+}
+
+// The final name of a kept entry is remembered, and made anew once what it is
+// made from changes.
+TEST_F(LinkLookupTest, AKeptEntrysNameFollowsItsTypeFlagsAndLocalName) {
+    const int typed = Add("http://host/typed.php", "typed.php", "", "");
+    const TFileDataHandle entry = files_.Get(typed);
+    const auto lookUp = [this] { return LookUpKept("http://host/typed.php"); };
+    EXPECT_EQ(lookUp(), folder_ + "typed.php");
+    entry->SetFileType("text/html");
+    EXPECT_EQ(lookUp(), folder_ + "typed.php.html");
+    EXPECT_EQ(lookUp(), folder_ + "typed.php.html");
+    entry->SetFlags(ffNameFixed);
+    EXPECT_EQ(lookUp(), folder_ + "typed.php");
+    entry->SetFlags(0);
+    entry->SetLocalName(folder_ + "other.php");
+    EXPECT_EQ(lookUp(), folder_ + "other.php.html");
 }
 
 TEST_F(LinkLookupTest, ALocalFileLinkIsHeldOnlyInsideTheSiteFolder) {
