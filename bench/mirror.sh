@@ -238,7 +238,13 @@ measure_delay() {
       tag="mirror-${delay}ms-$tool"
       copy="$tmp/copy-${delay}ms-$tool"
       home="$tmp/home-${delay}ms-$tool"
-      rm -rf "$copy" "$home"
+      # The last repeat's copy is moved aside, not deleted: for a while after
+      # thousands of files are deleted, creating files on ext4 without a
+      # journal costs several times more (its inode allocator steps over
+      # recently freed inodes), which would charge each run for the clean-up
+      # of the one before. The copies go with $tmp at the end.
+      if [ -e "$copy" ]; then mv "$copy" "$tmp/old-$rep-$tag"; fi
+      if [ -e "$home" ]; then mv "$home" "$tmp/old-$rep-home-${delay}ms-$tool"; fi
       mkdir -p "$home"
       say "$delay ms, run $rep/$repeats: $tool mirror"
       run_tool "$tool" mirror "$results/$tag" "$url" "$copy" "$home"
