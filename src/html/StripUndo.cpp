@@ -1,8 +1,8 @@
 // The edits that keep what a rewrite replaced (link-keeping attributes), dial
 // protection, and the passes that undo an earlier rewrite.
 
-#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "foundation/Escaping.h"
 #include "foundation/NetUtils.h"
@@ -29,11 +29,11 @@ std::string DialProtectScript(std::string_view address) {
         inScript + "'}else{href='javascript:void(0)'}");
 }
 
-// Whether text, written as an attribute's name, reads back as that one name.
+// Whether text, written as an attribute's name, reads back as that one name
+// (a "/" ends a name, as the one that closes a tag does).
 bool IsAttributeName(std::string_view text) {
-    static constexpr TByteSet kNotInName("=>\"'", true);
-    return !text.empty() &&
-           std::none_of(text.begin(), text.end(), [](char c) { return kNotInName.Contains(c); });
+    static constexpr TByteSet kNotInName("=>\"'/", true);
+    return !text.empty() && !kNotInName.ContainedIn(text);
 }
 
 }  // namespace

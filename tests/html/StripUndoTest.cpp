@@ -237,6 +237,7 @@ TEST(StripUndo, RewriteIsStableOnAwkwardPages) {
         // never wrote.
         {"<img quillonattrwas=src=\"a.png\">", true},
         {"<applet code=\"G.class\" quillonattrwas=archive=\"g.jar\">", true, 4},
+        {"<r quillonattrwas=/href", true, 4},
         // A local path that would end the script or style body it is put in,
         // the rest of it then read as markup.
         {"<base href=\"http://host/</script><img src=/\"><script>a=\"b.png\"</script>", true},
