@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "foundation/Exceptions.h"
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 std::string ExecArgument(const std::string& path) {
     std::string quoted = "\"";
     for (const char c : path) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+        if (IsControlByte(c)) return {};
         if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
         if (c == '\\') quoted += "\\\\\\";
         quoted += c == '%' ? std::string("%%") : std::string(1, c);

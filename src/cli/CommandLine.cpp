@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/StoredValues.h"
+#include "foundation/SysUtil2.h"
 
 namespace quillon {
 namespace {
@@ -102,8 +103,8 @@ TFileTypeSet FileTypeList(const std::string& text) {
 // with the one kind of quote the value lacks).
 std::string AgentText(std::string_view option, const std::string& text) {
     if (text.empty()) throw ECommandLineError("option " + std::string(option) + " needs a text");
-    for (const unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F)
+    for (const char c : text) {
+        if (IsControlByte(c))
             throw ECommandLineError("option " + std::string(option) +
                                     ": a control character is not allowed in a user agent");
     }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "foundation/SysUtil2.h"
+
 namespace quillon {
 namespace {
 
@@ -104,7 +106,7 @@ std::string CleanForTerminal(std::string_view text) {
             i = after;
             continue;
         }
-        if (c < 0x20 || c == 0x7f) {
+        if (IsControlByte(static_cast<char>(c))) {
             clean += '?';
             ++i;
             continue;

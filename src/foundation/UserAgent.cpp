@@ -58,8 +58,8 @@ void UserAgentSettingChanged(TSettings& settings, std::string_view key) {
 void SetCustomUserAgent(TSettings& settings, const std::string& text) {
     if (text.empty())
         throw Exception("UserAgent needs a text; Referer 0 gives the program's own agent");
-    for (const unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
+    for (const char c : text)
+        if (IsControlByte(c))
             throw Exception("Invalid value for UserAgent: a control character is not allowed");
     settings.Referer = kCustomKind;
     settings.CustomAgent = text;
