@@ -51,23 +51,26 @@ void SetUp(TFastStripParser& parser, bool local, int dialLevel) {
     // answered as a download answers it: with the name the
     // entry is stored under, made by LocalNameForPath (which drops empty and
     // "." folder names from the bare URLToLocalPath proposal). Another address
-    // is held when its proposal is such a name (a link a rewrite made relative
-    // names the entry's file), else it is not.
+    // is held when its proposal, as it stands or as an entry's name is made
+    // from it, is such a name (a link a rewrite made relative names the
+    // entry's file), else it is not.
     auto entries = std::make_shared<std::set<std::string>>();
     auto names = std::make_shared<std::set<std::string>>();
     parser.OnLocalName = [local, entries, names](
                              TAbstractStripParser& sender, const std::string& address,
                              const std::string& postData, std::string& localName, bool& isLocal) {
         const std::string proposed = sender.ProposedLocalName(address);
-        isLocal =
-            local && (entries->contains(NormalizeAddress(address)) || names->contains(proposed));
+        bool numbered = false;
+        const std::string stored =
+            LocalNameForPath(sender.SiteFolder, proposed, postData, 0, numbered);
+        const bool named = names->contains(proposed) || (!numbered && names->contains(stored));
+        isLocal = local && (entries->contains(NormalizeAddress(address)) || named);
         if (!isLocal) return;
         if (names->contains(proposed)) {
             localName = proposed;
             return;
         }
-        bool numbered = false;
-        localName = LocalNameForPath(sender.SiteFolder, proposed, postData, 0, numbered);
+        localName = stored;
         names->insert(localName);
     };
     parser.OnLink = [entries](TAbstractStripParser&, const std::string& address, const std::string&,

@@ -55,6 +55,18 @@ std::vector<std::string> LookupCandidates(const TSite& site, std::string link) {
     return candidates;
 }
 
+// The entry a link leads to by its file in the copy: the one stored under
+// proposed, or under the name an entry at proposed is given (a link a rewrite
+// wrote holds a stored name's spaces as "%20", and an address that is no entry
+// may still name that file).
+int IndexOfProposedName(const TSite& site, TFileList& files, const std::string& proposed) {
+    const int index = files.IndexOfLocalName(proposed);
+    if (index >= 0 || proposed.find('%') == std::string::npos) return index;
+    bool numbered = false;
+    const std::string stored = LocalNameForPath(site.Folder(), proposed, {}, 0, numbered);
+    return numbered ? -1 : files.IndexOfLocalName(stored);
+}
+
 std::string FinalNameOf(const TSite& site, TFileList& files, int index, TKnownAddresses* known) {
     const TFileDataHandle entry = files.Get(index);
     if (!known) return FinalLocalName(site, *entry);
@@ -223,7 +235,7 @@ bool LinkLookup(const TSite& site, TFileList& files, const std::string& link,
         if (index < 0) {
             if (!proposedKnown) proposed = proposedName();
             proposedKnown = true;
-            index = files.IndexOfLocalName(proposed);
+            index = IndexOfProposedName(site, files, proposed);
         }
         if (index < 0) continue;
         const int resolved = ResolveRedirectIndex(files, index, planned);

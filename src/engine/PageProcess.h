@@ -88,7 +88,8 @@ bool RewriteWithAnswers(TFastStripParser& parser, const TLinkAnswers& answers,
 // IgnoreQuery, a folder address with its "/" and an address that may be either
 // (akAmbiguous) first as it is and then with "/". An address not in the list is
 // also looked for under the local name it would get (proposedName, asked only
-// then). A "file:///" link is local as it stands. Otherwise false and
+// then), as it stands or as an entry's name is made from it ("%20" a space).
+// A "file:///" link is local as it stands. Otherwise false and
 // localName empty.
 // With planned, an entry still to be fetched in this run counts as held under
 // the name it is to get (a rewrite while the download goes on).

@@ -268,6 +268,9 @@ TEST_F(LinkLookupTest, FindsTheFileThatStandsForALink) {
         {"http://host/new.html?x=1", "", ""},
         {"http://host/page.php", "", "page.php.html"},
         {"http://mirror/new.html", "", "new.html", false, false, "new.html"},
+        // A link a rewrite wrote to a file whose name holds a space.
+        {"http://mirror/a%20b.html", "", "a b.html", false, false, "a%20b.html"},
+        {"http://mirror/a%20c.html", "", "", false, false, "a%20c.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link + " [" + c.postData + "]");
