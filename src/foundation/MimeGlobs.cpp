@@ -3,7 +3,7 @@
 #include <fnmatch.h>
 
 #include <QStandardPaths>
-#include <algorithm>
+#include <utility>
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -17,29 +17,25 @@ bool IsPlainSuffixPattern(std::string_view pattern) {
            pattern.substr(1).find_first_of("*?[\\") == std::string_view::npos;
 }
 
+// The third field of every line that is no comment: "weight:type:pattern[:flags]".
 std::vector<std::string> GlobsOfFile(std::string_view text) {
     std::vector<std::string> patterns;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
+    std::vector<std::string> lines;
+    std::vector<std::string> fields;
+    SplitString(text, '\n', false, lines);
+    for (const std::string& line : lines) {
         if (line.empty() || line.front() == '#') continue;
-        const std::size_t type = line.find(':');
-        if (type == std::string_view::npos) continue;
-        const std::size_t pattern = line.find(':', type + 1);
-        if (pattern == std::string_view::npos) continue;
-        const std::string_view glob = line.substr(pattern + 1);
-        patterns.emplace_back(glob.substr(0, glob.find(':')));
+        SplitString(line, ':', false, fields);
+        if (fields.size() >= 3) patterns.push_back(std::move(fields[2]));
     }
     return patterns;
 }
 
 // The patterns shared-mime-info lists in the "globs2" file of each of its
-// folders, one per line: "weight:type:pattern[:flags]". Asking QMimeDatabase
-// for every type's patterns instead would read each type's definition. Where a
-// folder has no such file (its database was never compiled) or it cannot be
-// read, or there is no folder at all (Qt then uses its own copy of the
-// database), any name may be typed.
+// folders. Asking QMimeDatabase for every type's patterns instead would read
+// each type's definition. Where a folder has no such file (its database was
+// never compiled) or it cannot be read, or there is no folder at all (Qt then
+// uses its own copy of the database), any name may be typed.
 std::vector<std::string> SharedMimeGlobs() {
     const std::vector<std::string> anyName = {"*"};
     const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
@@ -72,7 +68,8 @@ TGlobNames::TGlobNames(const std::vector<std::string>& patterns) {
 
 bool TGlobNames::MayMatch(std::string_view name) const {
     const std::string lower = LowerCase(name);
-    for (std::size_t dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1))
+    for (std::size_t dot = lower.find('.'); dot != std::string::npos;
+         dot = lower.find('.', dot + 1))
         if (suffixes_.contains(lower.substr(dot))) return true;
     const std::string text(name);
     for (const std::string& pattern : others_)

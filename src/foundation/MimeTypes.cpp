@@ -62,7 +62,8 @@ std::string SystemTypeOfKey(const std::string& key) {
     const std::string name = "x." + key;
     if (!SharedMimeGlobNames().MayMatch(name)) return {};
     // QMimeDatabase may be used from any thread.
-    const QList<QMimeType> matches = QMimeDatabase().mimeTypesForFileName(QString::fromLatin1(name));
+    const QList<QMimeType> matches =
+        QMimeDatabase().mimeTypesForFileName(QString::fromLatin1(name));
     return matches.isEmpty() ? std::string() : matches.front().name().toStdString();
 }
 
