@@ -42,12 +42,11 @@ bool IsRetried(FileStatus status) {
 // The system's text when the file cannot take its final name local below
 // folder, a symbolic link being there; empty when it can.
 std::string FinalNameObstacle(const std::string& folder, const std::string& local) {
-    try {
-        ::close(TBeneathFolder(folder).Open(local, O_RDONLY | O_NONBLOCK));
-    } catch (const EOSError& error) {
-        if (error.ErrorCode() != ENOENT) return error.what();
-    }
-    return {};
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK;
+    const TBeneathFolder::TOpened opened = TBeneathFolder(folder).TryOpen(local, kFlags);
+    if (opened.Fd >= 0) ::close(opened.Fd);
+    if (opened.Fd >= 0 || opened.Error == ENOENT) return {};
+    return TBeneathFolder::OpenErrorText(local, kFlags, opened.Error);
 }
 
 // Statuses of entries that are still to be fetched.

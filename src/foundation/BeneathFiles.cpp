@@ -20,9 +20,16 @@ namespace {
 // a ".." component; a few tries settle it.
 constexpr int kKernelTries = 8;
 
+std::string ErrorText(const char* what, std::string_view path, int code) {
+    return std::string(what) + " \"" + std::string(path) + "\": " + std::strerror(code);
+}
+
 [[noreturn]] void Raise(const char* what, std::string_view path, int code) {
-    throw EOSError(std::string(what) + " \"" + std::string(path) + "\": " + std::strerror(code),
-                   code);
+    throw EOSError(ErrorText(what, path, code), code);
+}
+
+const char* OpenWhat(int flags) {
+    return (flags & O_CREAT) != 0 ? "Cannot create file" : "Cannot open file";
 }
 
 // Owns one descriptor.
@@ -200,22 +207,33 @@ TBeneathFolder::TBeneathFolder(std::string folder, TMethod method)
 }
 
 int TBeneathFolder::Open(std::string_view path, int flags, unsigned mode) const {
-    const char* what = (flags & O_CREAT) != 0 ? "Cannot create file" : "Cannot open file";
+    const TOpened opened = TryOpen(path, flags, mode);
+    if (opened.Fd < 0) Raise(OpenWhat(flags), path, opened.Error);
+    return opened.Fd;
+}
+
+TBeneathFolder::TOpened TBeneathFolder::TryOpen(std::string_view path, int flags,
+                                                unsigned mode) const {
+    const auto failed = [](int error) { return TOpened{-1, error}; };
     const TTarget target = Target(folder_, path);
-    if (target.Path.Error != 0) Raise(what, path, target.Path.Error);
+    if (target.Path.Error != 0) return failed(target.Path.Error);
     const std::vector<std::string>& components = target.Path.Components;
     if (method_ == TMethod::Kernel) {
         const int fd =
             KernelOpen(target.FolderFd.Get(), Joined(components, components.size()), flags, mode);
-        if (fd >= 0) return fd;
-        if (!KernelLacksCall(errno)) Raise(what, path, errno);
+        if (fd >= 0) return {fd, 0};
+        if (!KernelLacksCall(errno)) return failed(errno);
     }
     const TDescriptor parent(OpenParent(target, TMethod::ComponentWalk));
-    if (parent.Get() < 0) Raise(what, path, errno);
+    if (parent.Get() < 0) return failed(errno);
     const int fd = ::openat(parent.Get(), components.back().c_str(), flags | O_CLOEXEC | O_NOFOLLOW,
                             static_cast<mode_t>(mode));
-    if (fd < 0) Raise(what, path, errno);
-    return fd;
+    if (fd < 0) return failed(errno);
+    return {fd, 0};
+}
+
+std::string TBeneathFolder::OpenErrorText(std::string_view path, int flags, int error) {
+    return ErrorText(OpenWhat(flags), path, error);
 }
 
 void TBeneathFolder::MakeFolders(std::string_view folder) const {

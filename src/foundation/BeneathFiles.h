@@ -44,6 +44,18 @@ public:
     // "Cannot create file" / "Cannot open file".
     int Open(std::string_view path, int flags, unsigned mode = 0644) const;
 
+    // What TryOpen answers: a descriptor the caller closes, or -1 with the
+    // system's error code.
+    struct TOpened {
+        int Fd = -1;
+        int Error = 0;
+    };
+    // As Open, but a failure is answered instead of raised, for callers to
+    // whom a missing file is no error.
+    TOpened TryOpen(std::string_view path, int flags, unsigned mode = 0644) const;
+    // The message Open raises when opening path with flags failed with error.
+    static std::string OpenErrorText(std::string_view path, int flags, int error);
+
     // Creates folder and every missing folder between it and the folder (the
     // folder itself too when it is missing). Raises "Cannot create folder".
     void MakeFolders(std::string_view folder) const;

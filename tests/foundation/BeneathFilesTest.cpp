@@ -143,6 +143,40 @@ TEST_P(BeneathFolder, ErrorsNameThePathAndTheSystemsReason) {
               ENAMETOOLONG);
 }
 
+TEST_P(BeneathFolder, TryOpenAnswersWhatOpenRaises) {
+    const TBeneathFolder folder = Folder();
+    const int kFlags = O_RDONLY | O_NONBLOCK;
+    const std::string paths[] = {Site("sub/page.html"), Site("missing.html"), Site("linkfile"),
+                                 Site("linkdir/secret.txt"), Site("../outside/secret.txt")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const TBeneathFolder::TOpened opened = folder.TryOpen(path, kFlags);
+        std::string raised;
+        int code = 0;
+        try {
+            ::close(folder.Open(path, kFlags));
+        } catch (const EOSError& error) {
+            raised = error.what();
+            code = error.ErrorCode();
+        }
+        if (code == 0) {
+            EXPECT_GE(opened.Fd, 0);
+            EXPECT_EQ(opened.Error, 0);
+            ::close(opened.Fd);
+            continue;
+        }
+        EXPECT_EQ(opened.Fd, -1);
+        EXPECT_EQ(opened.Error, code);
+        EXPECT_EQ(TBeneathFolder::OpenErrorText(path, kFlags, opened.Error), raised);
+    }
+    const TBeneathFolder::TOpened page = folder.TryOpen(Site("sub/page.html"), kFlags);
+    EXPECT_GE(page.Fd, 0);
+    if (page.Fd >= 0) ::close(page.Fd);
+    EXPECT_EQ(folder.TryOpen(Site("missing.html"), kFlags).Error, ENOENT);
+    EXPECT_NE(folder.TryOpen(Site("linkfile"), kFlags).Error, 0);
+    ExpectOutsideUntouched();
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, BeneathFolder,
                          ::testing::Values(TMethod::Kernel, TMethod::ComponentWalk),
                          [](const auto& info) {
