@@ -44,8 +44,11 @@ bool IsRetried(FileStatus status) {
 std::string FinalNameObstacle(const std::string& folder, const std::string& local) {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK;
     const TBeneathFolder::TOpened opened = TBeneathFolder(folder).TryOpen(local, kFlags);
-    if (opened.Fd >= 0) ::close(opened.Fd);
-    if (opened.Fd >= 0 || opened.Error == ENOENT) return {};
+    if (opened.Fd >= 0) {
+        ::close(opened.Fd);
+        return {};
+    }
+    if (opened.Error == ENOENT) return {};
     return TBeneathFolder::OpenErrorText(local, kFlags, opened.Error);
 }
 
