@@ -79,6 +79,8 @@ void CurlMulti::UpdateSocket(curl_socket_t socket, int what) {
         connect(pair.Write, &QSocketNotifier::activated, this,
                 [this, socket] { SocketAction(socket, CURL_CSELECT_OUT); });
     }
+    if (!pair.Watched) ++watched_;
+    pair.Watched = true;
     TNotifierState state = NotifierStateForPoll(what);
     pair.Read->setEnabled(state.Read);
     pair.Write->setEnabled(state.Write);
@@ -86,14 +88,16 @@ void CurlMulti::UpdateSocket(curl_socket_t socket, int what) {
 
 void CurlMulti::DropSocket(curl_socket_t socket) {
     auto it = notifiers_.find(socket);
-    if (it == notifiers_.end()) return;
-    // Disabled at once (curl may close the descriptor next), deleted once the
-    // loop no longer runs one of their signals.
-    for (QSocketNotifier* notifier : {it->second.Read, it->second.Write}) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-    }
-    notifiers_.erase(it);
+    if (it == notifiers_.end() || !it->second.Watched) return;
+    // Disabled at once, as curl may close the descriptor next. The pair stays
+    // for the next socket with this number: a kept-alive connection is taken
+    // off the watch list after every transfer and put back on for the next,
+    // and making and deleting two notifiers each time cost the loop more than
+    // the transfer's own work.
+    it->second.Read->setEnabled(false);
+    it->second.Write->setEnabled(false);
+    it->second.Watched = false;
+    --watched_;
 }
 
 void CurlMulti::SocketAction(curl_socket_t socket, int eventMask) {

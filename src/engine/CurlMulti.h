@@ -52,12 +52,13 @@ public:
     void Remove(CURL* easy);
 
     // The number of sockets curl currently asks to watch.
-    std::size_t WatchedSockets() const { return notifiers_.size(); }
+    std::size_t WatchedSockets() const { return watched_; }
 
 private:
     struct Notifiers {
         QSocketNotifier* Read = nullptr;
         QSocketNotifier* Write = nullptr;
+        bool Watched = false;  // curl asks for this socket now
     };
 
     static int SocketCallback(CURL* easy, curl_socket_t socket, int what, void* self,
@@ -71,7 +72,10 @@ private:
 
     CURLM* multi_;
     QTimer timer_;
+    // One pair for each socket number curl has used, kept when it stops
+    // watching the socket.
     std::map<curl_socket_t, Notifiers> notifiers_;
+    std::size_t watched_ = 0;
     std::map<CURL*, DoneCallback> transfers_;
 };
 

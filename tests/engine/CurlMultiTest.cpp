@@ -54,6 +54,8 @@ TEST(CurlMultiTest, RunsTransfersOnTheQtLoopAndReusesTheHandle) {
     long connects = -1;
     curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
     EXPECT_EQ(connects, 0) << "the second transfer should reuse the kept-alive connection";
+    // The idle connection in the cache is not watched between transfers.
+    EXPECT_EQ(multi.WatchedSockets(), 0u);
     curl_easy_cleanup(easy);
 }
 
