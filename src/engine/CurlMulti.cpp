@@ -92,8 +92,8 @@ void CurlMulti::DropSocket(curl_socket_t socket) {
     // Disabled at once, as curl may close the descriptor next. The pair stays
     // for the next socket with this number: a kept-alive connection is taken
     // off the watch list after every transfer and put back on for the next,
-    // and making and deleting two notifiers each time cost the loop more than
-    // the transfer's own work.
+    // and making and deleting two notifiers each time woke the loop several
+    // times a request (each one made or deleted changes glib's poll list).
     it->second.Read->setEnabled(false);
     it->second.Write->setEnabled(false);
     it->second.Watched = false;
