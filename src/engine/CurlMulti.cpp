@@ -1,6 +1,7 @@
 #include "engine/CurlMulti.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 
 #include "foundation/Exceptions.h"
 
@@ -44,6 +45,12 @@ void CurlMulti::Add(CURL* easy, DoneCallback done) {
     }
 }
 
+std::size_t CurlMulti::WatchedSockets() const {
+    return static_cast<std::size_t>(
+        std::count_if(notifiers_.begin(), notifiers_.end(),
+                      [](const auto& pair) { return pair.second.Watched; }));
+}
+
 void CurlMulti::Remove(CURL* easy) {
     if (transfers_.erase(easy) == 0) return;
     curl_multi_remove_handle(multi_, easy);
@@ -79,7 +86,6 @@ void CurlMulti::UpdateSocket(curl_socket_t socket, int what) {
         connect(pair.Write, &QSocketNotifier::activated, this,
                 [this, socket] { SocketAction(socket, CURL_CSELECT_OUT); });
     }
-    if (!pair.Watched) ++watched_;
     pair.Watched = true;
     TNotifierState state = NotifierStateForPoll(what);
     pair.Read->setEnabled(state.Read);
@@ -88,7 +94,7 @@ void CurlMulti::UpdateSocket(curl_socket_t socket, int what) {
 
 void CurlMulti::DropSocket(curl_socket_t socket) {
     auto it = notifiers_.find(socket);
-    if (it == notifiers_.end() || !it->second.Watched) return;
+    if (it == notifiers_.end()) return;
     // Disabled at once, as curl may close the descriptor next. The pair stays
     // for the next socket with this number: a kept-alive connection is taken
     // off the watch list after every transfer and put back on for the next,
@@ -97,7 +103,6 @@ void CurlMulti::DropSocket(curl_socket_t socket) {
     it->second.Read->setEnabled(false);
     it->second.Write->setEnabled(false);
     it->second.Watched = false;
-    --watched_;
 }
 
 void CurlMulti::SocketAction(curl_socket_t socket, int eventMask) {

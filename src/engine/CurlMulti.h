@@ -52,7 +52,7 @@ public:
     void Remove(CURL* easy);
 
     // The number of sockets curl currently asks to watch.
-    std::size_t WatchedSockets() const { return watched_; }
+    std::size_t WatchedSockets() const;
 
 private:
     struct Notifiers {
@@ -75,7 +75,6 @@ private:
     // One pair for each socket number curl has used, kept when it stops
     // watching the socket.
     std::map<curl_socket_t, Notifiers> notifiers_;
-    std::size_t watched_ = 0;
     std::map<CURL*, DoneCallback> transfers_;
 };
 
