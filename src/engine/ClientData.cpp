@@ -108,7 +108,7 @@ void HideSecret(std::string& text, const std::string& secret) {
 
 TClientData::TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
                          bool parseOnly, bool automated, TLoginPrompt* prompt,
-                         QThreadPool* pageWorkers, const TEngineHost& host)
+                         TWorkerPool* pageWorkers, const TEngineHost& host)
     : Site(site),
       Slot(slot),
       FileList(site.OldFolder, site.Folder()),

@@ -37,13 +37,12 @@
 #include "sitemodel/FileLists.h"
 #include "sitemodel/Site.h"
 
-class QThreadPool;
-
 namespace quillon {
 
 class TDownloader;
 class TDownloadClient;
 class TFileListCheckpoint;
+class TWorkerPool;
 
 enum TJobState : std::uint8_t {
     jsDownloading = 0,
@@ -89,7 +88,7 @@ public:
     // The host's clock stamps the logs.
     TClientData(TSite& site, TDownloader& pool, TDownloadClient& slot, SiteAction action,
                 bool parseOnly, bool automated, TLoginPrompt* prompt = nullptr,
-                QThreadPool* pageWorkers = nullptr, const TEngineHost& host = {});
+                TWorkerPool* pageWorkers = nullptr, const TEngineHost& host = {});
     // Deletes the temporary files the job made.
     ~TClientData() override;
     TClientData(const TClientData&) = delete;

@@ -25,7 +25,7 @@ std::string PercentText(std::int64_t received, std::int64_t length) {
 TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
     : observer_(observer), host_(std::move(host)), downloader_(host_.Now) {
     // One worker a core: the main thread mostly waits on the network.
-    pageWorkers_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    pageWorkers_ = std::make_unique<TWorkerPool>(QThread::idealThreadCount());
     downloader_.OnThreadInfo = [this](TDownloader&, int i) { RefreshConnection(i); };
     downloader_.OnThreadsChanged = [this](TDownloader& pool) {
         rows_.resize(static_cast<std::size_t>(pool.ThreadCount()));
@@ -64,9 +64,9 @@ TClientData& TDLEngine::AddSite(TSite& site, SiteAction action, bool parseOnly, 
     slot.Insecure = site.Insecure();
     TClientData* job = nullptr;
     try {
-        jobs_.push_back(std::make_unique<TClientData>(
-            site, downloader_, slot, action, parseOnly, automated,
-            automated ? nullptr : LoginPrompt, pageWorkersOn_ ? &pageWorkers_ : nullptr, host_));
+        jobs_.push_back(std::make_unique<TClientData>(site, downloader_, slot, action, parseOnly,
+                                                      automated, automated ? nullptr : LoginPrompt,
+                                                      pageWorkers_.get(), host_));
         job = jobs_.back().get();
     } catch (...) {
         downloader_.RemoveClient(slot);
@@ -134,8 +134,7 @@ void TDLEngine::SortJobs() {
 }
 
 void TDLEngine::SetPageWorkerCount(int count) {
-    pageWorkersOn_ = count > 0;
-    if (pageWorkersOn_) pageWorkers_.setMaxThreadCount(count);
+    pageWorkers_ = count > 0 ? std::make_unique<TWorkerPool>(count) : nullptr;
 }
 
 void TDLEngine::QueueForParse(TClientData& job) {
@@ -145,7 +144,7 @@ void TDLEngine::QueueForParse(TClientData& job) {
     item->Action = job.Action;
     item->Rewrites = job.PageRewrites();
     item->DialProtection = job.DialProtection();
-    if (pageWorkersOn_) item->Workers = &pageWorkers_;
+    item->Workers = pageWorkers_.get();
     parseQueue_.Push(std::move(item));
     ParseProgress();
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)

@@ -11,7 +11,6 @@
 // Main thread only. The parse thread reaches the engine through queued calls.
 
 #include <QObject>
-#include <QThreadPool>
 #include <array>
 #include <functional>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "engine/Downloading.h"
 #include "engine/EngineHost.h"
 #include "engine/ParseThread.h"
+#include "engine/WorkerPool.h"
 
 namespace quillon {
 
@@ -103,9 +103,10 @@ public:
     void PauseShown();
     void PauseAndParseShown();
 
-    // How many threads read and rewrite the pages of the jobs started from
-    // now on, as the pages arrive; 0: each page is read in the main thread as
-    // it arrives and rewritten by the parse pass after the download.
+    // How many threads read and rewrite the pages of the jobs as the pages
+    // arrive; 0: each page is read in the main thread as it arrives and
+    // rewritten by the parse pass after the download. Only before the first
+    // job is added: the jobs borrow the threads.
     void SetPageWorkerCount(int count);
 
     // Resizes the pool, at most 40 connections.
@@ -147,8 +148,7 @@ private:
     TDownloader downloader_;
     // Read and rewrite the jobs' pages; declared before the jobs, whose
     // pipelines use it until they are gone.
-    QThreadPool pageWorkers_;
-    bool pageWorkersOn_ = true;
+    std::unique_ptr<TWorkerPool> pageWorkers_;  // null: none
     std::vector<std::unique_ptr<TClientData>> jobs_;
     TParseQueue parseQueue_;
     std::unique_ptr<TParseThread> parseThread_;

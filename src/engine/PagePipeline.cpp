@@ -1,6 +1,5 @@
 #include "engine/PagePipeline.h"
 
-#include <QThreadPool>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +10,7 @@
 
 #include "engine/BoundedStarts.h"
 #include "engine/ParserPool.h"
+#include "engine/WorkerPool.h"
 #include "foundation/BeneathFiles.h"
 #include "html/StripParser.h"
 
@@ -49,7 +49,7 @@ struct TPagePipeline::TShared {
     std::deque<std::shared_ptr<TTask>> Finished;
     TPagePipeline* Owner = nullptr;
     decltype(TEngineHost::PostToMain) PostToMain;
-    QThreadPool* Workers = nullptr;
+    TWorkerPool* Workers = nullptr;
     // A page holds a parser from the start of its discover walk to the end of
     // its rewrite walk, so there are about as many as pages being walked or
     // waiting for their answers. Past the limit, further pages wait for one
@@ -59,8 +59,8 @@ struct TPagePipeline::TShared {
     TBoundedStarts<std::shared_ptr<TTask>> Starts;
 };
 
-TPagePipeline::TPagePipeline(QThreadPool& workers, THost host)
-    : host_(std::move(host)), shared_(std::make_shared<TShared>(2 * workers.maxThreadCount() + 2)) {
+TPagePipeline::TPagePipeline(TWorkerPool& workers, THost host)
+    : host_(std::move(host)), shared_(std::make_shared<TShared>(2 * workers.ThreadCount() + 2)) {
     shared_->Owner = this;
     shared_->PostToMain = host_.PostToMain;
     shared_->Workers = &workers;
@@ -103,7 +103,7 @@ void TPagePipeline::Submit(TPageWork page) {
 void TPagePipeline::Schedule(const std::shared_ptr<TShared>& shared, std::shared_ptr<TTask> task) {
     // A rewrite goes first: it frees its parser, a discover walk takes one.
     const int priority = task->Step == TTask::stRewrite ? 1 : 0;
-    shared->Workers->start([shared, task = std::move(task)] { Run(shared, task); }, priority);
+    shared->Workers->Start([shared, task = std::move(task)] { Run(shared, task); }, priority);
 }
 
 void TPagePipeline::LeaveSlot(const std::shared_ptr<TShared>& owner, TTask& task) {

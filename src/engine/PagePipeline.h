@@ -27,9 +27,9 @@
 #include "engine/RewriteRecord.h"
 #include "html/StripParser.h"
 
-class QThreadPool;
-
 namespace quillon {
+
+class TWorkerPool;
 
 // A link a discover walk reported: the arguments of OnLink and the local name
 // proposed for its address.
@@ -69,7 +69,7 @@ public:
         decltype(TEngineHost::PostToMain) PostToMain = &TEngineHost::PostQueued;
     };
 
-    TPagePipeline(QThreadPool& workers, THost host);
+    TPagePipeline(TWorkerPool& workers, THost host);
     ~TPagePipeline();
     TPagePipeline(const TPagePipeline&) = delete;
     TPagePipeline& operator=(const TPagePipeline&) = delete;

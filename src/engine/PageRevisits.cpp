@@ -1,18 +1,18 @@
 #include "engine/PageRevisits.h"
 
-#include <QThreadPool>
 #include <optional>
 #include <utility>
 
 #include "engine/BoundedStarts.h"
 #include "engine/ParserPool.h"
+#include "engine/WorkerPool.h"
 
 namespace quillon {
 
 struct TPageRevisits::TShared {
-    explicit TShared(QThreadPool& workers) : Workers(workers), Reading(workers.maxThreadCount()) {}
+    explicit TShared(TWorkerPool& workers) : Workers(workers), Reading(workers.ThreadCount()) {}
 
-    QThreadPool& Workers;
+    TWorkerPool& Workers;
     std::mutex Mutex;
     std::condition_variable Changed;
     int HandedOver = 0;                                     // and not taken back
@@ -21,7 +21,7 @@ struct TPageRevisits::TShared {
     TParserPool Parsers;
 };
 
-TPageRevisits::TPageRevisits(QThreadPool& workers) : shared_(std::make_shared<TShared>(workers)) {}
+TPageRevisits::TPageRevisits(TWorkerPool& workers) : shared_(std::make_shared<TShared>(workers)) {}
 
 TPageRevisits::~TPageRevisits() {
     TakeFinished(true);
@@ -39,7 +39,7 @@ void TPageRevisits::Start(std::shared_ptr<TPageRevisit> page) {
 
 void TPageRevisits::Launch(const std::shared_ptr<TShared>& shared,
                            std::shared_ptr<TPageRevisit> page) {
-    shared->Workers.start([shared, page = std::move(page)] {
+    shared->Workers.Start([shared, page = std::move(page)] {
         Run(*shared, *page);
         std::optional<std::shared_ptr<TPageRevisit>> next;
         {

@@ -20,9 +20,9 @@
 #include "engine/RewriteRecord.h"
 #include "html/StripParser.h"
 
-class QThreadPool;
-
 namespace quillon {
+
+class TWorkerPool;
 
 // A page to rewrite, and what became of it.
 struct TPageRevisit {
@@ -41,7 +41,7 @@ struct TPageRevisit {
 
 class TPageRevisits {
 public:
-    explicit TPageRevisits(QThreadPool& workers);
+    explicit TPageRevisits(TWorkerPool& workers);
     ~TPageRevisits();
     TPageRevisits(const TPageRevisits&) = delete;
     TPageRevisits& operator=(const TPageRevisits&) = delete;

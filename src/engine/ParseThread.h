@@ -32,7 +32,6 @@
 #include "sitemodel/Site.h"
 
 class QObject;
-class QThreadPool;
 
 namespace quillon {
 
@@ -42,6 +41,7 @@ class TPageRevisits;
 struct TPageRevisit;
 class TRewriteCheck;
 class TRewriteRecord;
+class TWorkerPool;
 
 // The parse error code a site gets when one of its files could not be processed.
 inline constexpr int kParseErrorCode = 11;
@@ -58,7 +58,7 @@ struct TSiteData {
     // The page workers, which rewrite again the pages whose answers changed
     // (borrowed; they outlive the engine's parse thread); null: the thread
     // rewrites every page itself.
-    QThreadPool* Workers = nullptr;
+    TWorkerPool* Workers = nullptr;
     // The dial-protection level of the settings the job ran with.
     TDialProtection DialProtection = dpNone;
     // Set (by RemoveForPause) to make the thread stop after the current file.

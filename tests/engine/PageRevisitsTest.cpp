@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "engine/WorkerPool.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -38,8 +38,7 @@ TEST(PageRevisits, RewritesEachPageFromItsAnswersOrSaysWhyNot) {
     const TLinkAnswers answers = {{LinkAnswerKey("http://host/a.html", ""), folder + "a.html"},
                                   {LinkAnswerKey("http://host/gone.html", ""), ""}};
 
-    QThreadPool workers;
-    workers.setMaxThreadCount(2);
+    TWorkerPool workers(2);
     TPageRevisits revisits(workers);
     revisits.Start(page("answered.html", "<a href=\"a.html\">a</a><a href=\"gone.html\">g</a>",
                         answers));

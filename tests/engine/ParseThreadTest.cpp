@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-#include <QThreadPool>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "engine/HeldFile.h"
 #include "engine/LoopbackServer.h"
 #include "engine/RewriteRecord.h"
+#include "engine/WorkerPool.h"
 #include "foundation/Globals.h"
 #include "sitemodel/FileLists.h"
 #include "support/TestSupport.h"
@@ -274,7 +274,7 @@ TEST_F(ParseThreadTest, APageWrittenAsAnAbsoluteAnswerWouldWriteItIsLeftWhenItsL
             {{record.KeyOf("http://host/gone.js", "", s.folder + "gone.js"),
               record.AnswerOf(s.folder + "gone.js")}},
             alike ? std::vector<std::string>{"http://host/gone.js"} : std::vector<std::string>{});
-        QThreadPool workers;
+        TWorkerPool workers(2);
         auto item = s.QueueItem();
         item->Rewrites = &record;
         item->Workers = &workers;
@@ -305,8 +305,7 @@ TEST_F(ParseThreadTest, PagesRewrittenAgainPastAPauseKeepTheirTempFileForTheNext
                    {{record.KeyOf("http://host/gone.html", "", s.folder + "gone.html"),
                      record.AnswerOf(s.folder + "gone.html")}},
                    {});
-    QThreadPool workers;
-    workers.setMaxThreadCount(1);
+    TWorkerPool workers(1);
     auto item = s.QueueItem();
     item->Rewrites = &record;
     item->Workers = &workers;
