@@ -23,9 +23,11 @@ std::string PercentText(std::int64_t received, std::int64_t length) {
 }  // namespace
 
 TDLEngine::TDLEngine(TEngineObserver* observer, TEngineHost host)
-    : observer_(observer), host_(std::move(host)), downloader_(host_.Now) {
-    // One worker a core: the main thread mostly waits on the network.
-    pageWorkers_ = std::make_unique<TWorkerPool>(QThread::idealThreadCount());
+    : observer_(observer),
+      host_(std::move(host)),
+      downloader_(host_.Now),
+      // One worker a core: the main thread mostly waits on the network.
+      pageWorkers_(std::make_unique<TWorkerPool>(QThread::idealThreadCount())) {
     downloader_.OnThreadInfo = [this](TDownloader&, int i) { RefreshConnection(i); };
     downloader_.OnThreadsChanged = [this](TDownloader& pool) {
         rows_.resize(static_cast<std::size_t>(pool.ThreadCount()));
